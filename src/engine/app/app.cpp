@@ -1,0 +1,1 @@
+namespace pk::engine { int runApp(int, char**) { return 0; } }

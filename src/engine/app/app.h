@@ -1,0 +1,6 @@
+#pragma once
+
+namespace pk::engine {
+// The command line: build/parking [--headless] [--data-dir DIR] [--script FILE|-] [--help] [--version]
+int runApp(int argc, char** argv);
+}

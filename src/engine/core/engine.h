@@ -1,0 +1,150 @@
+#pragma once
+// The engine core: the game clock, the scene catalogue and loader, input state, app
+// services and the frame loop that runs behaviours and engine systems.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/catalogue.h"
+#include "engine/core/loader.h"
+#include "engine/core/scene.h"
+#include "engine/core/ui.h"
+#include "platform/registry.h"
+#include "platform/services.h"
+
+namespace pk::engine {
+
+// An engine module that follows the scene: physics, vehicles, traffic, cameras, render.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void sceneLoaded(Scene&) {}     // objects exist; no behaviour has run yet
+  virtual void sceneStarted(Scene&) {}    // after every awake, onEnable and start
+  virtual void sceneUnloading(Scene&) {}  // before the scene's objects go
+  virtual void objectDestroyed(Scene&, uint32_t) {}
+  // Physics: simulate dt seconds of scaled time (in fixed steps) and raise events.
+  virtual void physicsUpdate(Scene&, double /*scaledDt*/) {}
+  // After every update and timed sequence: cameras, visuals.
+  virtual void lateUpdate(Scene&, float /*scaledDt*/) {}
+};
+
+class GameClock final : public Clock {
+ public:
+  float deltaTime() const override { return delta_ * scale_; }
+  float unscaledDeltaTime() const override { return delta_; }
+  float timeScale() const override { return scale_; }
+  void setTimeScale(float s) override { scale_ = s < 0 ? 0 : s; }
+  int64_t frameCount() const override { return frames_; }
+  double time() const override { return time_; }
+
+  // Starts a frame of `realDelta` seconds, clamped so a stall does not jump the game.
+  void beginFrame(float realDelta) {
+    delta_ = realDelta < 0 ? 0 : (realDelta > kMaxDelta ? kMaxDelta : realDelta);
+    time_ += double(delta_) * scale_;
+    ++frames_;
+  }
+  static constexpr float kMaxDelta = 0.1f;
+
+ private:
+  float delta_ = 0;
+  float scale_ = 1;
+  int64_t frames_ = 0;
+  double time_ = 0;
+};
+
+struct DriveInput {
+  float throttle = 0;  // -1..1, negative reverses
+  float steer = 0;     // -1..1, negative is left
+  bool brake = false;  // handbrake / space
+};
+
+// Input of the current frame, fed by the window, the script runner or tests.
+class InputState final : public Input {
+ public:
+  bool backHeld() const override { return back_; }
+  void setBack(bool held) { back_ = held; }
+  DriveInput drive;  // the one driving input all controls feed
+
+ private:
+  bool back_ = false;
+};
+
+// What the app does with openUrl and quit; tests and headless runs record instead.
+class AppServices final : public App {
+ public:
+  void openUrl(std::string_view url) override;
+  void quit() override { quitRequested = true; }
+  void debugPrint(std::string_view message) override;
+
+  bool launchBrowser = true;       // false: record the address only
+  bool quitRequested = false;
+  std::vector<std::string> opened; // every address accepted, in order
+};
+
+// Only http and https addresses with no control characters go to the system.
+bool isOpenableUrl(std::string_view url);
+
+class Engine final : public Scenes {
+ public:
+  Engine(std::filesystem::path assetsDir, const Registry& registry, SettingsStore& store);
+  ~Engine() override;
+
+  // Scenes service.
+  void load(std::string_view name) override;
+  void load(int buildIndex) override;
+  int activeBuildIndex() const override;
+  std::string activeName() const override;
+  SceneObject find(std::string_view name) const override;
+  SceneObject findWithTag(std::string_view tag) const override;
+  std::vector<SceneObject> findAllWithTag(std::string_view tag) const override;
+  void setSkybox(const Material& material) override;
+  Material skybox() const override;
+
+  // Loads a scene now (launch, tests); throws ContentError on bad content.
+  void loadNow(int buildIndex);
+  // One frame: physics, starts, updates, sequences, late systems, then a requested load.
+  void frame(float realDelta);
+  // A tap at a screen point (window pixels), routed to the topmost UI element there.
+  bool tap(Vec2 screenPoint);
+  // Checks every catalogue scene builds; throws ContentError for the first bad one.
+  void validateAllScenes() const;
+
+  void addSystem(System* system) { systems_.push_back(system); }
+  Scene* scene() { return scene_.get(); }
+  const Scene* scene() const { return scene_.get(); }
+  GameClock& clock() { return clock_; }
+  InputState& input() { return input_; }
+  AppServices& app() { return app_; }
+  SettingsStore& store() { return store_; }
+  const Services& services() const { return services_; }
+  void setPhysics(Physics* physics) { services_.physics = physics; }
+  UiLayout& ui() { return ui_; }
+  const SceneLoader& loader() const { return loader_; }
+  // Called after each store-touching frame so writes commit at the frame's end.
+  std::function<void()> endOfFrame;
+
+ private:
+  void switchTo(int buildIndex);
+
+  GameClock clock_;
+  InputState input_;
+  AppServices app_;
+  SettingsStore& store_;
+  Services services_;
+  SceneLoader loader_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<int> pendingLoad_;
+  std::vector<System*> systems_;
+  UiLayout ui_;
+};
+
+// A physics stand-in that hits nothing; tests replace it with a fixture.
+class NoPhysics final : public Physics {
+ public:
+  bool raycast(Vec3, Vec3, float, RaycastHit*) const override { return false; }
+};
+
+}  // namespace pk::engine

@@ -1,0 +1,58 @@
+#pragma once
+// Scene files: JSON object trees with components and behaviours (see assets/README.md).
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/scene.h"
+#include "platform/registry.h"
+
+namespace pk::engine {
+
+// Bad content: names the file, the JSON pointer and the reason.
+class ContentError : public std::runtime_error {
+ public:
+  ContentError(std::string file, std::string pointer, std::string reason);
+  const std::string file, pointer, reason;
+};
+
+// Component kinds that engine modules own beyond the core's; the loader accepts them
+// and keeps their JSON in ObjectData::extra.
+void registerComponentKind(const std::string& name);
+bool isComponentKind(const std::string& name);
+
+class SceneLoader {
+ public:
+  SceneLoader(std::filesystem::path assetsDir, const Registry& registry);
+
+  // Builds a scene from assets/scenes/<name>.json; throws ContentError.
+  std::unique_ptr<Scene> load(const std::string& name, int buildIndex,
+                              const Services* services) const;
+  // Builds from JSON text already in hand; `file` names it in errors.
+  std::unique_ptr<Scene> build(const nlohmann::json& doc, const std::string& file,
+                               const std::string& name, int buildIndex,
+                               const Services* services) const;
+  static nlohmann::json parseFile(const std::filesystem::path& path);
+
+  const std::filesystem::path& assetsDir() const { return assets_; }
+
+ private:
+  struct Pending;
+  uint32_t buildObject(Scene& scene, const nlohmann::json& obj, const std::string& file,
+                       const std::string& pointer, uint32_t parent, Pending& pending,
+                       int depth) const;
+  nlohmann::json expandPrefab(const nlohmann::json& obj, const std::string& file,
+                              const std::string& pointer, int depth) const;
+
+  std::filesystem::path assets_;
+  const Registry& registry_;
+};
+
+// The folder holding scenes/, prefabs/, textures/: beside the binary's parent folder
+// (build/../assets), else the source tree's.
+std::filesystem::path findAssetsDir();
+
+}  // namespace pk::engine

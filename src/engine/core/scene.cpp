@@ -1,0 +1,367 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/log.h"
+
+namespace pk::engine {
+
+void reportStaleHandle(const char* what) {
+  static std::set<std::string> seen;
+  if (seen.insert(what).second)
+    Log::write(std::string("warning: ") + what + " on an empty or stale scene object (logged once)");
+}
+
+// Generations are unique across scenes, so a handle into an unloaded scene never
+// resolves in a new scene that happens to reuse its address.
+static uint32_t nextGeneration() {
+  static uint32_t g = 0;
+  return ++g;
+}
+
+Scene::Scene(std::string name, int buildIndex, const Services* services)
+    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
+
+Scene::~Scene() {
+  if (running_) end();
+}
+
+uint32_t Scene::create(std::string name, uint32_t parent) {
+  uint32_t i = uint32_t(objects_.size());
+  objects_.emplace_back();
+  objects_[i].name = std::move(name);
+  objects_[i].parent = parent;
+  objects_[i].generation = nextGeneration();
+  if (parent == kNoObject)
+    roots_.push_back(i);
+  else
+    objects_[parent].children.push_back(i);
+  markOrderDirty();
+  if (running_ && activeInHierarchy(i)) enableSubtree(i);
+  return i;
+}
+
+BehaviourSlot& Scene::addBehaviour(uint32_t object, const ClassInfo& info) {
+  auto& slots = objects_[object].behaviours;
+  slots.push_back({&info, info.create(), false, false, false});
+  slots.back().behaviour->attach(handle(object), services_);
+  return slots.back();
+}
+
+ObjectData* Scene::resolve(const SceneObject& h) {
+  if (h.scene() != this || h.index() >= objects_.size()) return nullptr;
+  ObjectData& d = objects_[h.index()];
+  return (d.alive && d.generation == h.generation()) ? &d : nullptr;
+}
+const ObjectData* Scene::resolve(const SceneObject& h) const {
+  return const_cast<Scene*>(this)->resolve(h);
+}
+
+const std::vector<uint32_t>& Scene::hierarchyOrder() const {
+  if (!orderDirty_) return order_;
+  order_.clear();
+  std::vector<uint32_t> stack(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    uint32_t i = stack.back();
+    stack.pop_back();
+    if (!objects_[i].alive) continue;
+    order_.push_back(i);
+    auto& ch = objects_[i].children;
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+  }
+  orderDirty_ = false;
+  return order_;
+}
+
+bool Scene::activeInHierarchy(uint32_t i) const {
+  while (i != kNoObject) {
+    const ObjectData& d = objects_[i];
+    if (!d.alive || !d.activeSelf) return false;
+    i = d.parent;
+  }
+  return true;
+}
+
+SceneObject Scene::find(std::string_view name, bool activeOnly) {
+  for (uint32_t i : hierarchyOrder())
+    if (objects_[i].name == name && (!activeOnly || activeInHierarchy(i))) return handle(i);
+  return {};
+}
+
+SceneObject Scene::findPath(std::string_view path, bool activeOnly) {
+  size_t slash = path.find('/');
+  if (slash == std::string_view::npos) return find(path, activeOnly);
+  SceneObject base = find(path.substr(0, slash), false);
+  if (!base) return {};
+  std::string_view rest = path.substr(slash + 1);
+  while (!rest.empty()) {
+    size_t s = rest.find('/');
+    std::string_view part = rest.substr(0, s);
+    // Depth-first below base, in hierarchy order.
+    SceneObject found;
+    std::vector<uint32_t> stack(objects_[base.index()].children.rbegin(),
+                                objects_[base.index()].children.rend());
+    while (!stack.empty() && !found) {
+      uint32_t i = stack.back();
+      stack.pop_back();
+      if (!objects_[i].alive) continue;
+      if (objects_[i].name == part) {
+        found = handle(i);
+        break;
+      }
+      auto& ch = objects_[i].children;
+      for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    }
+    if (!found) return {};
+    base = found;
+    rest = s == std::string_view::npos ? std::string_view{} : rest.substr(s + 1);
+  }
+  if (activeOnly && !activeInHierarchy(base.index())) return {};
+  return base;
+}
+
+SceneObject Scene::findWithTag(std::string_view tag) {
+  for (uint32_t i : hierarchyOrder())
+    if (objects_[i].tag == tag && activeInHierarchy(i)) return handle(i);
+  return {};
+}
+
+std::vector<SceneObject> Scene::findAllWithTag(std::string_view tag) {
+  std::vector<SceneObject> out;
+  for (uint32_t i : hierarchyOrder())
+    if (objects_[i].tag == tag && activeInHierarchy(i)) out.push_back(handle(i));
+  return out;
+}
+
+std::string Scene::pathOf(uint32_t i) const {
+  std::string p = objects_[i].name;
+  for (uint32_t a = objects_[i].parent; a != kNoObject; a = objects_[a].parent)
+    p = objects_[a].name + "/" + p;
+  return p;
+}
+
+Vec3 Scene::worldPosition(uint32_t i) const {
+  const ObjectData& d = objects_[i];
+  if (d.parent == kNoObject) return d.localPosition;
+  Vec3 s = worldScale(d.parent);
+  Vec3 scaled{d.localPosition.x * s.x, d.localPosition.y * s.y, d.localPosition.z * s.z};
+  return worldPosition(d.parent) + worldRotation(d.parent).rotate(scaled);
+}
+
+Quat Scene::worldRotation(uint32_t i) const {
+  const ObjectData& d = objects_[i];
+  if (d.parent == kNoObject) return d.localRotation;
+  return (worldRotation(d.parent) * d.localRotation).normalized();
+}
+
+Vec3 Scene::worldScale(uint32_t i) const {
+  const ObjectData& d = objects_[i];
+  if (d.parent == kNoObject) return d.localScale;
+  Vec3 p = worldScale(d.parent);
+  return {p.x * d.localScale.x, p.y * d.localScale.y, p.z * d.localScale.z};
+}
+
+void Scene::setWorldPosition(uint32_t i, Vec3 p, bool bumpStamp) {
+  ObjectData& d = objects_[i];
+  if (d.parent == kNoObject) {
+    d.localPosition = p;
+  } else {
+    Vec3 rel = worldRotation(d.parent).inverse().rotate(p - worldPosition(d.parent));
+    Vec3 s = worldScale(d.parent);
+    d.localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0,
+                       s.z != 0 ? rel.z / s.z : 0};
+  }
+  if (bumpStamp) ++d.transformStamp;
+}
+
+void Scene::setWorldRotation(uint32_t i, Quat q, bool bumpStamp) {
+  ObjectData& d = objects_[i];
+  d.localRotation =
+      d.parent == kNoObject ? q.normalized() : (worldRotation(d.parent).inverse() * q).normalized();
+  if (bumpStamp) ++d.transformStamp;
+}
+
+// ---- lifecycle ----
+
+void Scene::enableSlot(uint32_t i, BehaviourSlot& slot) {
+  (void)i;
+  if (slot.enabled) return;
+  slot.enabled = true;
+  if (!slot.awoken) {
+    slot.awoken = true;
+    slot.behaviour->awake();
+  }
+  // awake may have deactivated the object again
+  if (slot.enabled) slot.behaviour->onEnable();
+}
+
+void Scene::disableSlot(BehaviourSlot& slot) {
+  if (!slot.enabled) return;
+  slot.enabled = false;
+  slot.behaviour->onDisable();
+}
+
+void Scene::enableSubtree(uint32_t i) {
+  if (!objects_[i].alive || !objects_[i].activeSelf) return;
+  // Index loops: a callback may add behaviours or objects.
+  for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
+    if (!activeInHierarchy(i)) return;
+    enableSlot(i, objects_[i].behaviours[b]);
+  }
+  std::vector<uint32_t> children = objects_[i].children;
+  for (uint32_t c : children)
+    if (activeInHierarchy(c)) enableSubtree(c);
+}
+
+void Scene::disableSubtree(uint32_t i) {
+  for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
+    BehaviourSlot& slot = objects_[i].behaviours[b];
+    if (slot.enabled) {
+      disableSlot(slot);
+      // A deactivated behaviour's timed sequences end, as its object no longer runs.
+      slot.behaviour->stopSequences();
+    }
+  }
+  std::vector<uint32_t> children = objects_[i].children;
+  for (uint32_t c : children)
+    if (objects_[c].activeSelf) disableSubtree(c);
+}
+
+void Scene::begin() {
+  running_ = true;
+  std::vector<uint32_t> order = hierarchyOrder();
+  for (uint32_t i : order) {
+    for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
+      if (!activeInHierarchy(i)) break;
+      enableSlot(i, objects_[i].behaviours[b]);
+    }
+  }
+  runStarts();
+}
+
+void Scene::runStarts() {
+  // Starts may enable further behaviours; they start in the same pass.
+  for (int pass = 0; pass < 64; ++pass) {
+    bool any = false;
+    std::vector<uint32_t> order = hierarchyOrder();
+    for (uint32_t i : order) {
+      for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
+        BehaviourSlot& slot = objects_[i].behaviours[b];
+        if (slot.enabled && !slot.started) {
+          slot.started = true;
+          any = true;
+          slot.behaviour->start();
+        }
+      }
+    }
+    if (!any) return;
+  }
+}
+
+void Scene::update() {
+  std::vector<uint32_t> order = hierarchyOrder();
+  for (uint32_t i : order) {
+    for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
+      BehaviourSlot& slot = objects_[i].behaviours[b];
+      if (slot.enabled && slot.started) slot.behaviour->update();
+    }
+  }
+}
+
+void Scene::tickSequences(double dt) {
+  std::vector<uint32_t> order = hierarchyOrder();
+  for (uint32_t i : order)
+    for (size_t b = 0; b < objects_[i].behaviours.size(); ++b)
+      objects_[i].behaviours[b].behaviour->tickSequences(dt);
+}
+
+void Scene::end() {
+  if (!running_) return;
+  std::vector<uint32_t> order = hierarchyOrder();
+  for (uint32_t i : order)
+    for (auto& slot : objects_[i].behaviours) disableSlot(slot);
+  running_ = false;
+  for (auto& d : objects_)
+    for (auto& slot : d.behaviours) slot.behaviour.reset();
+}
+
+void Scene::setActive(uint32_t i, bool active) {
+  ObjectData& d = objects_[i];
+  if (d.activeSelf == active) return;
+  if (!running_) {
+    d.activeSelf = active;
+    return;
+  }
+  bool parentActive = d.parent == kNoObject || activeInHierarchy(d.parent);
+  if (active) {
+    d.activeSelf = true;
+    if (parentActive) enableSubtree(i);
+  } else {
+    if (parentActive) disableSubtree(i);
+    objects_[i].activeSelf = false;
+  }
+}
+
+void Scene::sendTriggerEnter(uint32_t object, uint32_t other) {
+  for (size_t b = 0; b < objects_[object].behaviours.size(); ++b) {
+    auto& slot = objects_[object].behaviours[b];
+    if (slot.enabled) slot.behaviour->onTriggerEnter(handle(other));
+  }
+}
+
+void Scene::sendTriggerExit(uint32_t object, uint32_t other) {
+  for (size_t b = 0; b < objects_[object].behaviours.size(); ++b) {
+    auto& slot = objects_[object].behaviours[b];
+    if (slot.enabled) slot.behaviour->onTriggerExit(handle(other));
+  }
+}
+
+void Scene::sendCollisionEnter(uint32_t object, uint32_t other) {
+  for (size_t b = 0; b < objects_[object].behaviours.size(); ++b) {
+    auto& slot = objects_[object].behaviours[b];
+    if (slot.enabled) slot.behaviour->onCollisionEnter(handle(other));
+  }
+}
+
+void Scene::destroy(uint32_t i) {
+  if (i < objects_.size() && objects_[i].alive) pendingDestroy_.push_back(i);
+}
+
+void Scene::flushDestroyed() {
+  std::vector<uint32_t> pending;
+  pending.swap(pendingDestroy_);
+  for (uint32_t i : pending) {
+    if (!objects_[i].alive) continue;
+    if (running_ && activeInHierarchy(i)) disableSubtree(i);
+    // Collect the subtree first, then let modules drop their parts, then free.
+    std::vector<uint32_t> sub{i};
+    for (size_t k = 0; k < sub.size(); ++k)
+      for (uint32_t c : objects_[sub[k]].children) sub.push_back(c);
+    for (auto it = sub.rbegin(); it != sub.rend(); ++it)
+      if (onDestroy) onDestroy(*it);
+    for (uint32_t k : sub) {
+      ObjectData& d = objects_[k];
+      d.alive = false;
+      d.generation = nextGeneration();
+      d.behaviours.clear();
+    }
+    uint32_t p = objects_[i].parent;
+    auto& list = p == kNoObject ? roots_ : objects_[p].children;
+    list.erase(std::remove(list.begin(), list.end(), i), list.end());
+    markOrderDirty();
+  }
+}
+
+void Scene::press(uint32_t buttonObject) {
+  ObjectData& d = objects_[buttonObject];
+  if (!d.button || !d.button->interactable || d.button->targetBehaviour < 0) return;
+  ObjectData& target = objects_[d.button->targetObject];
+  if (!target.alive || size_t(d.button->targetBehaviour) >= target.behaviours.size()) return;
+  BehaviourSlot& slot = target.behaviours[size_t(d.button->targetBehaviour)];
+  std::string_view binding = d.button->binding;
+  auto op = slot.info->operations.find(binding.substr(binding.find('.') + 1));
+  if (op != slot.info->operations.end() && slot.behaviour) op->second(*slot.behaviour);
+}
+
+}  // namespace pk::engine

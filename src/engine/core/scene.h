@@ -1,0 +1,159 @@
+#pragma once
+// A loaded scene: its objects in a hierarchy, their components and behaviours, and the
+// behaviour lifecycle.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/components.h"
+#include "platform/behaviour.h"
+#include "platform/registry.h"
+#include "platform/scene_object.h"
+
+namespace pk::engine {
+
+inline constexpr uint32_t kNoObject = UINT32_MAX;
+
+struct BehaviourSlot {
+  const ClassInfo* info = nullptr;
+  std::unique_ptr<Behaviour> behaviour;
+  bool awoken = false;
+  bool enabled = false;  // onEnable ran and onDisable has not
+  bool started = false;
+};
+
+struct ObjectData {
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool activeSelf = true;
+  bool alive = true;
+  uint32_t generation = 1;
+  uint32_t parent = kNoObject;
+  std::vector<uint32_t> children;
+
+  Vec3 localPosition;
+  Quat localRotation;
+  Vec3 localScale{1, 1, 1};
+  // Bumped whenever game code or a script sets the transform; physics syncs bodies from it.
+  uint32_t transformStamp = 0;
+
+  std::optional<AudioSourceData> audioSource;
+  std::optional<RigidBodyData> rigidBody;
+  std::vector<ColliderData> colliders;
+  std::optional<WheelColliderData> wheelCollider;
+  std::optional<RendererData> renderer;
+  std::optional<CameraData> camera;
+  std::optional<LightData> light;
+  std::optional<RectData> rect;
+  std::optional<ImageData> image;
+  std::optional<LabelData> label;
+  std::optional<ButtonData> button;
+  std::optional<CanvasData> canvas;
+  // Components that engine modules own (vehicle, traffic, cameras...), kept as declared.
+  std::map<std::string, nlohmann::json> extra;
+
+  std::vector<BehaviourSlot> behaviours;
+};
+
+class Scene {
+ public:
+  Scene(std::string name, int buildIndex, const Services* services);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+  const Services* services() const { return services_; }
+
+  // Building (the loader, tests).
+  uint32_t create(std::string name, uint32_t parent = kNoObject);
+  BehaviourSlot& addBehaviour(uint32_t object, const ClassInfo& info);
+
+  ObjectData& data(uint32_t i) { return objects_[i]; }
+  const ObjectData& data(uint32_t i) const { return objects_[i]; }
+  size_t size() const { return objects_.size(); }
+  SceneObject handle(uint32_t i) { return SceneObject(this, i, objects_[i].generation); }
+  // The data behind a handle of this scene, or null when empty, stale or of another scene.
+  ObjectData* resolve(const SceneObject& h);
+  const ObjectData* resolve(const SceneObject& h) const;
+
+  // Every live object, each before its children, siblings in order.
+  const std::vector<uint32_t>& hierarchyOrder() const;
+  bool activeInHierarchy(uint32_t i) const;
+
+  // Lookups. find/findPath see inactive objects too when activeOnly is false.
+  SceneObject find(std::string_view name, bool activeOnly = true);
+  // "A/B": an object named B anywhere below the first object named A (any depth of '/').
+  SceneObject findPath(std::string_view path, bool activeOnly = false);
+  SceneObject findWithTag(std::string_view tag);
+  std::vector<SceneObject> findAllWithTag(std::string_view tag);
+  std::string pathOf(uint32_t i) const;
+
+  // Transform.
+  Vec3 worldPosition(uint32_t i) const;
+  Quat worldRotation(uint32_t i) const;
+  Vec3 worldScale(uint32_t i) const;
+  void setWorldPosition(uint32_t i, Vec3 p, bool bumpStamp = true);
+  void setWorldRotation(uint32_t i, Quat q, bool bumpStamp = true);
+
+  // Lifecycle. Before begin() activation only sets flags; afterwards it runs callbacks.
+  void begin();          // awake + onEnable in hierarchy order, then every start
+  void runStarts();      // start for behaviours enabled since the last call
+  void update();         // every enabled behaviour's update, hierarchy order
+  void tickSequences(double dt);
+  void end();            // onDisable for every enabled behaviour, then destroy them
+  bool running() const { return running_; }
+  void setActive(uint32_t i, bool active);
+
+  // Events from physics (or tests). The handlers of every behaviour on the object run.
+  void sendTriggerEnter(uint32_t object, uint32_t other);
+  void sendTriggerExit(uint32_t object, uint32_t other);
+  void sendCollisionEnter(uint32_t object, uint32_t other);
+
+  void destroy(uint32_t i);  // deferred to flushDestroyed()
+  void flushDestroyed();
+  // Engine modules learn of destroyed objects (before their data goes) through this.
+  std::function<void(uint32_t)> onDestroy;
+
+  // The scene's skybox material name, and its material table.
+  std::string skybox;
+  std::map<std::string, MaterialData> materials;
+
+  // Operation bound to a button, run between frames.
+  void press(uint32_t buttonObject);
+
+  template <class F> void forEachBehaviour(F&& f) {
+    for (uint32_t i : hierarchyOrder())
+      for (auto& slot : objects_[i].behaviours) f(i, slot);
+  }
+
+ private:
+  void markOrderDirty() { orderDirty_ = true; }
+  void enableSubtree(uint32_t i);
+  void disableSubtree(uint32_t i);
+  void enableSlot(uint32_t i, BehaviourSlot& slot);
+  void disableSlot(BehaviourSlot& slot);
+
+  std::string name_;
+  int buildIndex_;
+  const Services* services_;
+  std::vector<ObjectData> objects_;
+  std::vector<uint32_t> roots_;
+  mutable std::vector<uint32_t> order_;
+  mutable bool orderDirty_ = true;
+  bool running_ = false;
+  std::vector<uint32_t> pendingDestroy_;
+};
+
+// Logs a call on an empty or stale handle, once per process.
+void reportStaleHandle(const char* what);
+
+}  // namespace pk::engine

@@ -1,0 +1,136 @@
+#pragma once
+// The behaviour registry: each class lists its scene-facing fields and its button
+// operations once, under the names the scene files use.
+//
+//   void Menu::describe(ClassBuilder<Menu>& c) {
+//     c.field("buttons", &Menu::buttons).field("click", &Menu::click).op("play", &Menu::play);
+//   }
+//   registry.add<Menu>("Menu");
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/behaviour.h"
+#include "platform/math.h"
+#include "platform/scene_object.h"
+
+namespace pk {
+
+enum class FieldKind {
+  Object,       // SceneObject: a path to an object of the scene
+  ObjectList,   // std::vector<SceneObject>
+  Image,        // an object with a UI image
+  Label,        // an object with a text label
+  Wheel,        // an object with a wheel collider
+  Clip,         // AudioClip by name
+  MaterialRef,  // Material by name from the scene's material table
+  TextureRef,   // Texture by name
+  TextureList,  // std::vector<Texture>
+  Int,          // int32_t
+  Float,        // float
+  Bool,         // bool
+  ColorValue,   // Color as [r, g, b, a]
+  String,       // std::string
+};
+
+std::string_view fieldKindName(FieldKind kind);
+
+struct FieldInfo {
+  std::string name;
+  FieldKind kind;
+  std::function<void*(Behaviour&)> address;  // points at the member of that kind
+};
+
+struct ClassInfo {
+  std::string name;
+  std::function<std::unique_ptr<Behaviour>()> create;
+  std::vector<FieldInfo> fields;
+  std::map<std::string, std::function<void(Behaviour&)>, std::less<>> operations;
+
+  const FieldInfo* field(std::string_view n) const {
+    for (auto& f : fields)
+      if (f.name == n) return &f;
+    return nullptr;
+  }
+};
+
+namespace detail {
+template <class F> struct KindOf;
+template <> struct KindOf<SceneObject> { static constexpr FieldKind value = FieldKind::Object; };
+template <> struct KindOf<std::vector<SceneObject>> { static constexpr FieldKind value = FieldKind::ObjectList; };
+template <> struct KindOf<Image> { static constexpr FieldKind value = FieldKind::Image; };
+template <> struct KindOf<Label> { static constexpr FieldKind value = FieldKind::Label; };
+template <> struct KindOf<WheelCollider> { static constexpr FieldKind value = FieldKind::Wheel; };
+template <> struct KindOf<AudioClip> { static constexpr FieldKind value = FieldKind::Clip; };
+template <> struct KindOf<Material> { static constexpr FieldKind value = FieldKind::MaterialRef; };
+template <> struct KindOf<Texture> { static constexpr FieldKind value = FieldKind::TextureRef; };
+template <> struct KindOf<std::vector<Texture>> { static constexpr FieldKind value = FieldKind::TextureList; };
+template <> struct KindOf<int32_t> { static constexpr FieldKind value = FieldKind::Int; };
+template <> struct KindOf<float> { static constexpr FieldKind value = FieldKind::Float; };
+template <> struct KindOf<bool> { static constexpr FieldKind value = FieldKind::Bool; };
+template <> struct KindOf<Color> { static constexpr FieldKind value = FieldKind::ColorValue; };
+template <> struct KindOf<std::string> { static constexpr FieldKind value = FieldKind::String; };
+}  // namespace detail
+
+template <class T> class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+  template <class F, class Owner>
+  ClassBuilder& field(const char* name, F Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    info_.fields.push_back({name, detail::KindOf<F>::value, [member](Behaviour& b) -> void* {
+                              return &(static_cast<T&>(b).*member);
+                            }});
+    return *this;
+  }
+
+  template <class Owner>
+  ClassBuilder& op(const char* name, void (Owner::*fn)()) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    info_.operations[name] = [fn](Behaviour& b) { (static_cast<T&>(b).*fn)(); };
+    return *this;
+  }
+
+ private:
+  ClassInfo& info_;
+};
+
+class Registry {
+ public:
+  // Registers T under a class name; T::describe(ClassBuilder<T>&) lists its fields and ops
+  // when it has one.
+  template <class T> ClassBuilder<T> add(std::string name) {
+    auto info = std::make_unique<ClassInfo>();
+    info->name = name;
+    info->create = [] { return std::make_unique<T>(); };
+    ClassInfo& ref = *info;
+    classes_[std::move(name)] = std::move(info);
+    ClassBuilder<T> builder(ref);
+    if constexpr (requires(ClassBuilder<T>& b) { T::describe(b); }) T::describe(builder);
+    return builder;
+  }
+
+  const ClassInfo* find(std::string_view name) const {
+    auto it = classes_.find(name);
+    return it == classes_.end() ? nullptr : it->second.get();
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (auto& [n, _] : classes_) out.push_back(n);
+    return out;
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
+};
+
+// Registers every behaviour of the game (src/game/register.cpp).
+void registerGameBehaviours(Registry& registry);
+
+}  // namespace pk

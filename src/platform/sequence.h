@@ -1,0 +1,90 @@
+#pragma once
+// Timed sequences: C++20 coroutines that wait in seconds of scaled game time.
+//
+//   TimedSequence Menu::fade() { show(); co_await wait(2.0); hide(); }
+//   startSequence(fade());
+//
+// The first step runs as soon as the sequence starts; a sequence belongs to its
+// behaviour and dies with it, so a scene change ends every sequence of the scene.
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace pk {
+
+class TimedSequence {
+ public:
+  struct promise_type {
+    double remaining = 0;  // scaled seconds left in the current wait
+    bool fresh = true;     // the first tick after starting does not count
+    std::exception_ptr error;
+
+    TimedSequence get_return_object() {
+      return TimedSequence(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { error = std::current_exception(); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  TimedSequence() = default;
+  explicit TimedSequence(Handle h) : h_(h) {}
+  TimedSequence(TimedSequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  TimedSequence& operator=(TimedSequence&& o) noexcept {
+    if (this != &o) {
+      reset();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  TimedSequence(const TimedSequence&) = delete;
+  TimedSequence& operator=(const TimedSequence&) = delete;
+  ~TimedSequence() { reset(); }
+
+  bool done() const { return !h_ || h_.done(); }
+
+  // Runs the first step, up to the first wait or the end.
+  void begin() { resume(); }
+
+  // Counts dt seconds of scaled time; resumes when the current wait has passed.
+  // A wait started in this frame counts from the next frame on, as a frame's time
+  // has already passed when its behaviours run.
+  void advance(double dt) {
+    if (done()) return;
+    auto& p = h_.promise();
+    if (p.fresh) {
+      p.fresh = false;
+      return;
+    }
+    p.remaining -= dt;
+    if (p.remaining <= 1e-9) resume();
+  }
+
+ private:
+  void resume() {
+    if (done()) return;
+    h_.resume();
+    if (h_.promise().error) std::rethrow_exception(std::exchange(h_.promise().error, {}));
+  }
+  void reset() {
+    if (h_) h_.destroy();
+    h_ = {};
+  }
+  Handle h_;
+};
+
+// co_await wait(seconds) inside a TimedSequence.
+struct Wait {
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<TimedSequence::promise_type> h) const noexcept {
+    h.promise().remaining = seconds;
+  }
+  void await_resume() const noexcept {}
+};
+
+inline Wait wait(double seconds) { return Wait{seconds}; }
+
+}  // namespace pk

@@ -1,0 +1,104 @@
+#pragma once
+// The services game behaviours receive from the engine, one small interface each.
+// Tests build the same struct from headless parts.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/math.h"
+#include "platform/scene_object.h"
+
+namespace pk {
+
+// The game clock. Game logic reads time only from here.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual float deltaTime() const = 0;         // this frame's real delta (clamped) x scale, seconds
+  virtual float unscaledDeltaTime() const = 0; // this frame's real delta (clamped), seconds
+  virtual float timeScale() const = 0;
+  virtual void setTimeScale(float scale) = 0;  // outlives scene loads
+  virtual int64_t frameCount() const = 0;      // frames run since launch
+  virtual double time() const = 0;             // scaled seconds since launch
+};
+
+// The scene catalogue and the current scene.
+class Scenes {
+ public:
+  virtual ~Scenes() = default;
+  // Requests a load by catalogue name; it takes effect after the current frame.
+  virtual void load(std::string_view name) = 0;
+  // Requests a load by build index; it takes effect after the current frame.
+  virtual void load(int buildIndex) = 0;
+  virtual int activeBuildIndex() const = 0;
+  virtual std::string activeName() const = 0;
+  // First active object with that name / tag in hierarchy order; empty if none.
+  virtual SceneObject find(std::string_view name) const = 0;
+  virtual SceneObject findWithTag(std::string_view tag) const = 0;
+  // Every active object with that tag, in hierarchy order.
+  virtual std::vector<SceneObject> findAllWithTag(std::string_view tag) const = 0;
+  virtual void setSkybox(const Material& material) = 0;
+  virtual Material skybox() const = 0;
+};
+
+class Input {
+ public:
+  virtual ~Input() = default;
+  // The Escape key / the phone's back key is held in the current frame.
+  virtual bool backHeld() const = 0;
+};
+
+class App {
+ public:
+  virtual ~App() = default;
+  // Opens an http(s) address with the system's handler; anything else is refused and logged.
+  virtual void openUrl(std::string_view url) = 0;
+  // Asks the application to end after the current frame.
+  virtual void quit() = 0;
+  // One line on the debug log.
+  virtual void debugPrint(std::string_view message) = 0;
+};
+
+// Persistent integers by key. A key never written reads 0.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual int32_t getInt(std::string_view key) = 0;
+  virtual void setInt(std::string_view key, int32_t value) = 0;
+};
+
+struct RaycastHit {
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+  SceneObject object;  // the object that carries the collider hit
+};
+
+class Physics {
+ public:
+  virtual ~Physics() = default;
+  // Casts a ray against every layer but layer 2; triggers count only if the world says so.
+  virtual bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) const = 0;
+};
+
+// Overlay drawing for looking at routes and other helpers; a no-op when nothing draws.
+class EditorDraw {
+ public:
+  virtual ~EditorDraw() = default;
+  virtual void setColor(Color c) = 0;
+  virtual void drawLine(Vec3 from, Vec3 to) = 0;
+  virtual void drawWireSphere(Vec3 center, float radius) = 0;
+};
+
+struct Services {
+  Clock* clock = nullptr;
+  Scenes* scenes = nullptr;
+  Input* input = nullptr;
+  App* app = nullptr;
+  SettingsStore* store = nullptr;
+  Physics* physics = nullptr;
+};
+
+}  // namespace pk
