@@ -1,10 +1,14 @@
 // Every behaviour class of the game, under the name the scene files use.
-#include "platform/registry.h"
+#include "game/register_all.h"
 
 namespace pk {
 
 void registerGameBehaviours(Registry& registry) {
-  (void)registry;
+  registerGameplayBehaviours(registry);
+  registerScreensBehaviours(registry);
+  registerGarageBehaviours(registry);
+  registerSceneryBehaviours(registry);
+  registerAdsBehaviours(registry);
 }
 
 }  // namespace pk

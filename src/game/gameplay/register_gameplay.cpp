@@ -1,0 +1,9 @@
+#include "game/register_all.h"
+
+namespace pk {
+
+void registerGameplayBehaviours(Registry& registry) {
+  (void)registry;
+}
+
+}  // namespace pk
