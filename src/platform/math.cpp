@@ -39,7 +39,8 @@ Quat Quat::fromEuler(Vec3 d) {
 // Wraps an angle into (-180, 180].
 static float wrap180(float a) {
   while (a > 180.0f) a -= 360.0f;
-  while (a <= -180.0f) a += 360.0f;
+  // float noise near the seam reads as 180, not -180
+  while (a <= -180.0f + 1e-3f) a += 360.0f;
   return a;
 }
 

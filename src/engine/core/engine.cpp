@@ -106,7 +106,15 @@ void Engine::switchTo(int buildIndex) {
   pendingLoad_.reset();
   std::string name(kSceneCatalogue[size_t(buildIndex)]);
   // Build the new scene first: bad content fails before the old scene is torn down.
-  std::unique_ptr<Scene> next = loader_.load(name, buildIndex, &services_);
+  install(loader_.load(name, buildIndex, &services_));
+}
+
+void Engine::loadDocument(const nlohmann::json& doc, const std::string& name, int buildIndex) {
+  pendingLoad_.reset();
+  install(loader_.build(doc, "<" + name + ">", name, buildIndex, &services_));
+}
+
+void Engine::install(std::unique_ptr<Scene> next) {
   if (scene_) {
     for (System* s : systems_) s->sceneUnloading(*scene_);
     scene_->end();

@@ -105,6 +105,8 @@ class Engine final : public Scenes {
 
   // Loads a scene now (launch, tests); throws ContentError on bad content.
   void loadNow(int buildIndex);
+  // Loads a scene built from a JSON document in hand (tests); throws ContentError.
+  void loadDocument(const nlohmann::json& doc, const std::string& name, int buildIndex);
   // One frame: physics, starts, updates, sequences, late systems, then a requested load.
   void frame(float realDelta);
   // A tap at a screen point (window pixels), routed to the topmost UI element there.
@@ -128,6 +130,7 @@ class Engine final : public Scenes {
 
  private:
   void switchTo(int buildIndex);
+  void install(std::unique_ptr<Scene> next);
 
   GameClock clock_;
   InputState input_;
