@@ -423,15 +423,18 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   }
 
   // Second pass: references between objects, once every object exists.
+  uint32_t owner = 0;
   auto object = [&](const json& v, const Ctx& fc) -> SceneObject {
     if (v.is_null()) return {};
     std::string path = str(v, fc);
-    SceneObject o = scene->findPath(path, false);
+    bool relative = path == "." || path.starts_with("./") || path.starts_with("../");
+    SceneObject o = relative ? scene->findRelative(owner, path) : scene->findPath(path, false);
     if (!o) fc.fail("no object at path \"" + path + "\"");
     return o;
   };
   for (auto& f : pending.fields) {
     Ctx fc{file, f.ptr};
+    owner = f.object;
     Behaviour& b = *scene->data(f.object).behaviours[f.slot].behaviour;
     void* addr = f.field->address(b);
     const json& v = f.value;

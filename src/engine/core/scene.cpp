@@ -94,15 +94,32 @@ SceneObject Scene::findPath(std::string_view path, bool activeOnly) {
   if (slash == std::string_view::npos) return find(path, activeOnly);
   SceneObject base = find(path.substr(0, slash), false);
   if (!base) return {};
-  std::string_view rest = path.substr(slash + 1);
+  SceneObject o = descend(base, path.substr(slash + 1));
+  if (o && activeOnly && !activeInHierarchy(o.index())) return {};
+  return o;
+}
+
+SceneObject Scene::findRelative(uint32_t from, std::string_view path) {
+  SceneObject base = handle(from);
+  while (path.starts_with("../")) {
+    if (objects_[base.index()].parent == kNoObject) return {};
+    base = handle(objects_[base.index()].parent);
+    path.remove_prefix(3);
+  }
+  if (path.starts_with("./")) path.remove_prefix(2);
+  if (path == "." || path.empty()) return base;
+  return descend(base, path);
+}
+
+// Each '/'-separated name is searched anywhere below the previous match, depth first.
+SceneObject Scene::descend(SceneObject base, std::string_view rest) {
   while (!rest.empty()) {
     size_t s = rest.find('/');
     std::string_view part = rest.substr(0, s);
-    // Depth-first below base, in hierarchy order.
     SceneObject found;
     std::vector<uint32_t> stack(objects_[base.index()].children.rbegin(),
                                 objects_[base.index()].children.rend());
-    while (!stack.empty() && !found) {
+    while (!stack.empty()) {
       uint32_t i = stack.back();
       stack.pop_back();
       if (!objects_[i].alive) continue;
@@ -117,7 +134,6 @@ SceneObject Scene::findPath(std::string_view path, bool activeOnly) {
     base = found;
     rest = s == std::string_view::npos ? std::string_view{} : rest.substr(s + 1);
   }
-  if (activeOnly && !activeInHierarchy(base.index())) return {};
   return base;
 }
 

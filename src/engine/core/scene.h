@@ -93,6 +93,8 @@ class Scene {
   SceneObject find(std::string_view name, bool activeOnly = true);
   // "A/B": an object named B anywhere below the first object named A (any depth of '/').
   SceneObject findPath(std::string_view path, bool activeOnly = false);
+  // A path relative to an object: "./B/C" below it, "../B" below its parent, "." itself.
+  SceneObject findRelative(uint32_t from, std::string_view path);
   SceneObject findWithTag(std::string_view tag);
   std::vector<SceneObject> findAllWithTag(std::string_view tag);
   std::string pathOf(uint32_t i) const;
@@ -137,6 +139,7 @@ class Scene {
 
  private:
   void markOrderDirty() { orderDirty_ = true; }
+  SceneObject descend(SceneObject base, std::string_view rest);
   void enableSubtree(uint32_t i);
   void disableSubtree(uint32_t i);
   void enableSlot(uint32_t i, BehaviourSlot& slot);
