@@ -199,7 +199,15 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   patch.erase("children");
   base.merge_patch(patch);
   if (!base.contains("children")) base["children"] = json::array();
-  for (auto& ch : extraChildren) base["children"].push_back(ch);
+  for (auto& ch : extraChildren) {
+    // A child named like one of the prefab's is laid over it (a car's own paint).
+    json* same = nullptr;
+    if (ch.is_object() && ch.contains("name") && !ch.contains("prefab"))
+      for (auto& bc : base["children"])
+        if (!same && bc.is_object() && bc.value("name", json()) == ch["name"]) same = &bc;
+    if (same) same->merge_patch(ch);
+    else base["children"].push_back(ch);
+  }
   return base;
 }
 
