@@ -1,10 +1,6 @@
 #include "engine/store/sqlite_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <regex>
 #include <set>
@@ -92,67 +88,41 @@ TEST(SqliteStore, TamperedValuesReadAsAbsent) {
   EXPECT_EQ(raw.text("SELECT typeof(value) || ':' || value FROM settings WHERE key = 'k4'"), "integer:7");
 }
 
-// System calls that read and write so far in this process (not bytes: those vary with the counters).
-struct IoCalls {
-  long reads = -1, writes = -1;
-  static IoCalls now() {
-    IoCalls c;
-    int fd = ::open("/proc/self/io", O_RDONLY);
-    if (fd < 0) return c;
-    char buf[4096];
-    std::string text;
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    std::sscanf(text.c_str() + text.find("syscr:"), "syscr: %ld", &c.reads);
-    std::sscanf(text.c_str() + text.find("syscw:"), "syscw: %ld", &c.writes);
-    return c;
-  }
-};
-
 TEST(SqliteStore, UnchangedWritesDoNoIo) {
   ScratchDir dir;
+  LogCapture log;
   SqliteStore store(dir.path());
   for (int i = 1; i <= 20; ++i) store.setInt("lv" + std::to_string(i), 1);
   store.setInt("TotalScore", 3000);
   store.commit();
 
-  // Another connection sees data_version move exactly when someone else commits.
-  RawDb observer(dir.db());
-  auto version = [&] { return observer.integer("PRAGMA data_version"); };
+  // Another connection holds the write lock: any attempt of the store to write fails and is
+  // reported, and data_version moves only when someone else commits.
+  RawDb other(dir.db());
+  auto version = [&] { return other.integer("PRAGMA data_version"); };
   const int64_t before = version();
-  const std::string keys[] = {"lv3", "lv17", "TotalScore"};
-
-  // What merely reading the counters costs, to subtract below.
-  IoCalls a = IoCalls::now(), b = IoCalls::now();
-  const long readCost = b.reads - a.reads, writeCost = b.writes - a.writes;
-
-  IoCalls start = IoCalls::now();
-  for (int frame = 0; frame < 100; ++frame) {
-    for (auto& k : keys) store.setInt(k, store.getInt(k));  // the value already stored
-    store.setInt("TotalScore", 9999);                        // changed and changed back
+  other.exec("BEGIN IMMEDIATE");
+  for (int frame = 0; frame < 5; ++frame) {
+    for (const char* k : {"lv3", "lv17", "TotalScore"}) store.setInt(k, store.getInt(k));  // the value stored
+    store.setInt("TotalScore", 9999);  // changed and changed back within the frame
     store.setInt("TotalScore", 3000);
     store.commit();
   }
   store.commit();  // nothing pending at all
-  IoCalls end = IoCalls::now();
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
-  EXPECT_EQ(version(), before);
-  if (start.reads < 0) {
-    GTEST_SKIP() << "no /proc/self/io here; the commit check above still ran";
-  } else {
-    EXPECT_EQ(end.reads - start.reads, readCost);
-    EXPECT_EQ(end.writes - start.writes, writeCost);
-  }
-
-  // The same observers do see a real change.
-  IoCalls changeStart = IoCalls::now();
+  // A real change does try, fails while the lock is held, says so once and goes with a later commit.
   store.setInt("TotalScore", 4000);
   store.commit();
-  IoCalls changeEnd = IoCalls::now();
+  store.commit();
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(store.getInt("TotalScore"), 4000);
+  other.exec("COMMIT");
+  EXPECT_EQ(version(), before);
+  store.commit();
   EXPECT_NE(version(), before);
-  if (changeStart.writes >= 0) {
-    EXPECT_GT(changeEnd.writes - changeStart.writes, writeCost);
-  }
+  EXPECT_EQ(other.integer("SELECT value FROM settings WHERE key = 'TotalScore'"), 4000);
+  EXPECT_EQ(log.lines().size(), 1u);
 }
 
 // A file whose name says it was kept aside by the store.

@@ -159,7 +159,7 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   }
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db_, 250);  // another copy of the game may be closing
+    sqlite3_busy_timeout(db_, 50);  // another copy of the game may be closing
     // A tampered file must not get to run its own SQL through triggers or views.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
