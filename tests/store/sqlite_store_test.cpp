@@ -231,6 +231,37 @@ TEST(SqliteStore, KeptAsideFilesAreNeverOverwritten) {
   EXPECT_EQ(log.lines().size(), 2u);
 }
 
+TEST(SqliteStore, JournalLeftWithoutItsFileIsNotReplayedIntoTheFreshOne) {
+  ScratchDir dir;
+  { SqliteStore store(dir.path()); }
+  {
+    RawDb raw(dir.db());  // leaves its last commit in the write-ahead log
+    sqlite3_db_config(raw.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    raw.exec("INSERT INTO settings VALUES('ghost', 5)");
+  }
+  const fs::path wal = dir.path() / "settings.db-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  const std::string walBytes = readBytes(wal);
+  fs::remove(dir.db());
+
+  LogCapture log;
+  {
+    SqliteStore store(dir.path());
+    EXPECT_EQ(store.getInt("ghost"), 0);
+    EXPECT_TRUE(store.all().empty());
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+  std::vector<std::string> kept;
+  for (auto& e : fs::directory_iterator(dir.path())) {
+    std::string name = e.path().filename().string();
+    if (name.ends_with("-wal") && isAsideName(name.substr(0, name.size() - 4))) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readBytes(dir.path() / kept[0]), walBytes);
+  RawDb raw(dir.db());
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
 TEST(SqliteStore, UnwritableFolderKeepsWorkingInMemory) {
   ScratchDir dir;
   writeBytes(dir.path() / "file", "x");
