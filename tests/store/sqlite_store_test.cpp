@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <random>
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "engine/core/log.h"
@@ -125,10 +125,16 @@ TEST(SqliteStore, UnchangedWritesDoNoIo) {
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
-// A file whose name says it was kept aside by the store.
-bool isAsideName(const std::string& name) {
-  static const std::regex pattern(R"(settings\.db\.damaged-\d{8}T\d{6}Z(-\d+)?)");
-  return std::regex_match(name, pattern);
+// A file whose name says it was kept aside by the store: settings.db.damaged-YYYYMMDDTHHMMSSZ[-n].
+bool isAsideName(std::string_view name) {
+  const std::string_view prefix = "settings.db.damaged-", shape = "ddddddddTddddddZ";
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + shape.size()) return false;
+  name.remove_prefix(prefix.size());
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? !digit(name[i]) : name[i] != shape[i]) return false;
+  name.remove_prefix(shape.size());
+  return name.empty() || (name.size() > 1 && name[0] == '-' && std::all_of(name.begin() + 1, name.end(), digit));
 }
 
 std::vector<std::string> asideFiles(const fs::path& dir) {
