@@ -126,8 +126,12 @@ SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) {
     // A journal without its file would be replayed into the fresh one; keep it aside instead.
     std::string moveWhy;
     std::string aside = keepAside(path_, &moveWhy);
-    Log::write("settings store: journal files without " + path_.string() +
-               (aside.empty() ? " cannot be kept aside (" + moveWhy + ")" : " kept aside as " + aside + "-*"));
+    if (aside.empty()) {
+      Log::write("settings store: journal files without " + path_.string() + " cannot be kept aside (" +
+                 moveWhy + "); progress is kept in memory only");
+      return;
+    }
+    Log::write("settings store: journal files without " + path_.string() + " kept aside as " + aside + "-*");
   }
   if (!createFresh(&why)) {
     close();
