@@ -174,6 +174,10 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
     saved_.clear();
     return isDamage(code) ? Opened::damaged : Opened::unavailable;
   };
+  // A plain SQL error here means the tables are not ours: no such table or column, no unique key.
+  auto failSchema = [&](int code) {
+    return fail(code == SQLITE_ERROR ? SQLITE_CORRUPT : code, "unexpected schema: " + errorOf(db_, code));
+  };
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
 
   // Reads every page, so a truncated or scribbled file shows here and not in the middle of play.
@@ -204,11 +208,11 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   for (auto [sql, out] : {std::pair{"BEGIN IMMEDIATE", &begin_}, std::pair{upsert, &upsert_},
                           std::pair{"COMMIT", &end_}, std::pair{"ROLLBACK", &rollback_}}) {
     rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
-    if (rc != SQLITE_OK) return fail(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, "unexpected schema: " + errorOf(db_, rc));
+    if (rc != SQLITE_OK) return failSchema(rc);
   }
 
   rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr);
-  if (rc != SQLITE_OK) return fail(rc == SQLITE_ERROR ? SQLITE_CORRUPT : rc, "unexpected schema: " + errorOf(db_, rc));
+  if (rc != SQLITE_OK) return failSchema(rc);
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     // Only a text key with an integer inside 32 bits counts; anything else reads as absent.
     if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) continue;
