@@ -10,6 +10,9 @@ namespace pk::engine {
 
 namespace {
 
+// Frame deltas summed never land exactly on a whole second; this much short still counts.
+constexpr double kTimeSlack = 1e-4;
+
 float uiScale(float w, float h) {
   UiLayout layout;
   layout.setScreen(w, h);
@@ -63,7 +66,7 @@ void HouseAdService::update(float realDt) {
   network_->update(realDt);
   if (open_) {
     open_->shownFor += realDt;
-    if (headless_ && open_->shownFor >= settings_.closeSeconds) close();
+    if (headless_ && open_->shownFor >= settings_.closeSeconds - kTimeSlack) close();
   }
 }
 
@@ -113,7 +116,7 @@ ScreenRect HouseAdService::bannerRect(BannerSlot slot, float w, float h) const {
 }
 
 std::optional<ScreenRect> HouseAdService::closeButton(float w, float h) const {
-  if (!open_ || open_->shownFor < settings_.closeSeconds) return std::nullopt;
+  if (!open_ || open_->shownFor < settings_.closeSeconds - kTimeSlack) return std::nullopt;
   float s = uiScale(w, h), b = 96 * s, m = 24 * s;
   return ScreenRect{w - b - m, m, b, b};
 }
@@ -162,7 +165,7 @@ void HouseAdService::drawInterstitial(float w, float h, std::vector<AdQuad>& out
   } else {
     // Seconds left until the close button, where it will appear.
     float b = 96 * s, m = 24 * s;
-    int left = int(std::ceil(settings_.closeSeconds - open_->shownFor));
+    int left = int(std::ceil(settings_.closeSeconds - open_->shownFor - kTimeSlack));
     out.push_back(text({w - b - m, m, b, b}, {1, 1, 1, 0.6f}, std::to_string(std::max(left, 1)), b * 0.45f));
   }
 }

@@ -76,7 +76,7 @@ class HouseAdService final : public AdService {
  private:
   struct Open {
     AdCreative creative;
-    float shownFor = 0;  // real seconds
+    double shownFor = 0;  // real seconds
   };
   void close();
   void drawBanner(BannerSlot slot, float w, float h, std::vector<AdQuad>& out) const;

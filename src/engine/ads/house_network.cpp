@@ -6,6 +6,9 @@ namespace pk::engine {
 
 namespace {
 
+// Frame deltas summed never land exactly on a whole second; this much short still counts.
+constexpr double kTimeSlack = 1e-4;
+
 AdCreative car(int number, int price, Color body) {
   AdCreative c;
   c.headline = "CAR " + std::to_string(number);
@@ -55,7 +58,7 @@ void HouseAdNetwork::update(float realDt) {
   elapsed_ += realDt;
   if (loading_) {
     loadedFor_ += realDt;
-    if (loadedFor_ >= loadSeconds_) {
+    if (loadedFor_ >= loadSeconds_ - kTimeSlack) {
       loading_ = false;
       ready_ = true;
     }

@@ -25,7 +25,7 @@ class HouseAdNetwork final : public AdNetwork {
   float loadSeconds_, rotateSeconds_;
   double elapsed_ = 0;
   bool loading_ = false, ready_ = false;
-  float loadedFor_ = 0;
+  double loadedFor_ = 0;
   size_t nextInterstitial_ = 0;
 };
 
