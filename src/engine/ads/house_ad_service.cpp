@@ -47,8 +47,12 @@ HouseAdService* HouseAdService::current() {
   return dynamic_cast<HouseAdService*>(&AdService::instance());
 }
 
-void HouseAdService::showBanner(BannerSlot slot) { visible_[size_t(slot)] = true; }
-void HouseAdService::hideBanner(BannerSlot slot) { visible_[size_t(slot)] = false; }
+void HouseAdService::showBanner(BannerSlot slot) {
+  if (size_t(slot) < visible_.size()) visible_[size_t(slot)] = true;
+}
+void HouseAdService::hideBanner(BannerSlot slot) {
+  if (size_t(slot) < visible_.size()) visible_[size_t(slot)] = false;
+}
 
 void HouseAdService::interstitialBreak() {
   if (open_) return;  // the next one loads when this one closes
@@ -133,13 +137,13 @@ void HouseAdService::drawBanner(BannerSlot slot, float w, float h, std::vector<A
   AdCreative ad = network_->banner(slot);
   ScreenRect r = bannerRect(slot, w, h);
   float stripe = std::max(4.0f, r.h * 0.08f), pad = r.h * 0.12f;
-  float head = std::min(r.h * 0.34f, r.w * 0.07f);
-  ScreenRect body{r.x + stripe + pad, r.y, r.w - stripe - 2 * pad, r.h};
+  float head = std::min(r.h * 0.34f, r.w * 0.07f), tag = r.h * 0.2f;
+  // The text keeps clear of the accent stripe on the left and the "AD" mark on the right.
+  ScreenRect body{r.x + stripe + pad, r.y, r.w - stripe - 2 * pad - 2.5f * tag, r.h};
   out.push_back(fill(r, ad.background));
   out.push_back(fill({r.x, r.y, stripe, r.h}, ad.accent));
   out.push_back(text({body.x, r.y + r.h * 0.08f, body.w, r.h * 0.46f}, ad.text, ad.headline, head));
-  out.push_back(text({body.x, r.y + r.h * 0.54f, body.w, r.h * 0.36f}, ad.text, ad.subline, head * 0.6f));
-  float tag = r.h * 0.2f;
+  out.push_back(text({body.x, r.y + r.h * 0.54f, body.w, r.h * 0.36f}, ad.text, ad.subline, head * 0.55f));
   out.push_back(text({r.x + r.w - 2.5f * tag, r.y, 2.5f * tag, 1.4f * tag}, ad.accent, "AD", tag));
 }
 
