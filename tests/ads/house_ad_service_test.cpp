@@ -95,14 +95,12 @@ TEST_F(AdServiceTest, BackKeyClosesAndItsHoldStaysWithTheAd) {
   EXPECT_FALSE(ads->handleBack()) << "a new press belongs to the game";
 }
 
-TEST_F(AdServiceTest, FullScreenAdTakesEveryTapBannersOnlyTheirOwn) {
+TEST_F(AdServiceTest, FullScreenAdTakesEveryTapBannersNone) {
   HouseAdService ads(false, settings);
   ads.showBanner(BannerSlot::topLeft);
   ScreenRect banner = ads.bannerRect(BannerSlot::topLeft, W, H);
-  EXPECT_TRUE(ads.handleTap(banner.center(), W, H));
+  EXPECT_FALSE(ads.handleTap(banner.center(), W, H)) << "a banner lets the game have the tap";
   EXPECT_FALSE(ads.handleTap({W / 2, H / 2}, W, H));
-  EXPECT_FALSE(ads.handleTap(ads.bannerRect(BannerSlot::topRight, W, H).center(), W, H))
-      << "a hidden banner takes nothing";
   EXPECT_FALSE(ads.handleBack());
 
   run(ads, settings.readySeconds);

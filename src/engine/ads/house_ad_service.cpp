@@ -86,8 +86,7 @@ bool HouseAdService::handleTap(Vec2 p, float screenW, float screenH) {
     if (auto button = closeButton(screenW, screenH); button && button->contains(p)) close();
     return true;  // nothing under a full-screen ad is pressed
   }
-  for (BannerSlot slot : kAllBannerSlots)
-    if (visible_[size_t(slot)] && bannerRect(slot, screenW, screenH).contains(p)) return true;
+  // House banners open nothing, so a tap on one goes on to the game beneath.
   return false;
 }
 

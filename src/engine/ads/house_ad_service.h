@@ -17,8 +17,8 @@ namespace pk::engine {
 
 struct AdSettings {
   // Banner sizes in reference pixels of the 1920x1080 layout, scaled like the game's UI.
-  Vec2 standardBanner{640, 100};  // topLeft, topRight
-  Vec2 largeBanner{640, 200};     // bottomLeftLarge, bottomRightLarge
+  Vec2 standardBanner{480, 75};   // topLeft, topRight
+  Vec2 largeBanner{480, 150};     // bottomLeftLarge, bottomRightLarge
   float readySeconds = 4;   // from start, and from each close, until a full-screen ad is ready
   float closeSeconds = 3;   // until the close button shows; headless, until the ad closes itself
   float rotateSeconds = 6;  // a banner shows one ad this long before the next
