@@ -17,6 +17,8 @@ import re
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PLACEMENT_H = ROOT / "src/game/gameplay/level_placement.h"
 SCENES = ROOT / "assets/scenes"
+# Until physics and the menus are both on main, the script waits outside the CTest glob.
+E2E = ROOT / "tests/e2e/pending"
 
 # The prefab of each player car, car1..car9.
 CAR_PREFABS = ["player_car"] * 9
@@ -509,6 +511,87 @@ def dump(value, indent=0, width=100):
     return "{\n" + ",\n".join(items) + "\n" + pad + "}"
 
 
+# ---- the end-to-end script of one Road level ------------------------------------------
+
+def world_point(level_obj, local):
+    x, y, z = level_obj["position"]
+    a = math.radians(level_obj["euler"][1])
+    lx, ly, lz = local
+    return [x + lx * math.cos(a) + lz * math.sin(a), y + ly, z - lx * math.sin(a) + lz * math.cos(a)]
+
+
+def num(v):
+    return ("%.2f" % v).rstrip("0").rstrip(".")
+
+
+def road_script(doc, level=45):
+    lv = next(o for o in doc["objects"] if o["name"] == "lv%d" % level)
+    bay = next(c for c in lv["children"] if c["name"] == "bay")
+    hit = next(c for c in lv["children"] if c.get("layer") == 8)
+    heading = lv["euler"][1]
+    bx, by, bz = world_point(lv, bay["position"])
+    ox, oy, oz = world_point(lv, [hit["position"][0], GROUND_TOP, hit["position"][2]])
+    bay_heading = heading + bay.get("euler", [0, 0, 0])[1]
+    px, py, pz = lv["position"]
+    esc = lambda v: num(v).replace(".", "\\.")
+    heading_re = ("%.1f" % heading).replace(".", "\\.")
+    return f"""# Written by tools/gen_gameplay_scenes.py from the Road scene it writes.
+# Level {level} from the menus: the car starts at the level's start, parks in the bay for the
+# reward and the level mark, and after a restart crashes into an obstacle ({hit["name"]}).
+store lv{level - 1} 1
+store TotalScore 500
+wait 5.2
+tap play
+frames 1
+tap roadParking
+# the level list hides its locks in its first frame
+frames 2
+tap level{level}
+wait 5.2
+print
+#expect: "scene":"Road",.*"timeScale":1\.0,
+print car1
+#expect: "name":"car1",.*"position":\[{esc(px)},[-0-9.]+,{esc(pz)}[0-9]*\],"euler":\[-?0\.0,{heading_re},-?0\.0\]
+print lv{level}
+#expect: "name":"lv{level}",.*"active":true
+teleport car1 {num(bx)} {num(by + 0.05)} {num(bz)} {num(bay_heading)}
+frames 260
+print completepanel
+#expect: "name":"completepanel",.*"active":true
+print
+#expect: "timeScale":0\.01,"store":\{{"TotalScore":1500,"lv{level - 1}":1,"lv{level}":1\}}
+# the full-screen ad of the panel closes itself after three seconds
+wait 3.5
+tap completepanel/restart
+frames 2
+print car1
+#expect: "position":\[{esc(px)},[-0-9.]+,{esc(pz)}[0-9]*\].*"kinematic":false
+print completepanel
+#expect: "name":"completepanel",.*"active":false
+teleport car1 {num(ox)} {num(oy + 0.05)} {num(oz)} {num(heading)}
+frames 2
+print car1
+#expect: "name":"car1",.*"kinematic":true
+frames 80
+print failPanel
+#expect: "name":"failPanel",.*"active":false
+frames 15
+print failPanel
+#expect: "name":"failPanel",.*"active":true
+print
+#expect: "timeScale":0\.01,"store":\{{"TotalScore":1500,
+wait 3.5
+tap failPanel/restart
+frames 2
+print car1
+#expect: "position":\[{esc(px)},[-0-9.]+,{esc(pz)}[0-9]*\].*"kinematic":false
+print failPanel
+#expect: "name":"failPanel",.*"active":false
+print
+#expect: "scene":"Road",.*"timeScale":1\.0,
+"""
+
+
 def main():
     rows = placements()
     for mode in MODES:
@@ -516,6 +599,10 @@ def main():
         path = SCENES / (mode + ".json")
         path.write_text(dump(doc) + "\n")
         print("wrote", path.relative_to(ROOT))
+        if mode == "Road":
+            script = E2E / "gameplay_road45.script"
+            script.write_text(road_script(doc))
+            print("wrote", script.relative_to(ROOT))
 
 
 if __name__ == "__main__":
