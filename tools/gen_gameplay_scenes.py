@@ -592,17 +592,42 @@ print
 """
 
 
+def every_bay_script(docs):
+    lines = ["# Written by tools/gen_gameplay_scenes.py from the scenes it writes.",
+             "# Every level from the menus: the car set down centred in the bay completes the level."]
+    for mode, button in (("Practice", "practiceParking"), ("Basement", "basementParking"),
+                         ("Road", "roadParking")):
+        first = MODES[mode]["first"]
+        for level in range(first, first + 21):
+            lv = next(o for o in docs[mode]["objects"] if o["name"] == "lv%d" % level)
+            bay = next(c for c in lv["children"] if c["name"] == "bay")
+            bx, by, bz = world_point(lv, bay["position"])
+            heading = lv["euler"][1] + bay.get("euler", [0, 0, 0])[1]
+            if level != first:
+                lines.append("store lv%d 1" % (level - 1))
+            lines += ["wait 5.2", "tap play", "frames 1", "tap " + button, "frames 2",
+                      "tap level%d" % level, "wait 5.2",
+                      "teleport car1 %s %s %s %s" % (num(bx), num(by + 0.05), num(bz), num(heading)),
+                      "frames 240", "print completepanel",
+                      '#expect: "name":"completepanel",.*"active":true', "print car1",
+                      '#expect: "name":"car1",.*"kinematic":false',
+                      "wait 3.5", "tap completepanel/home", "frames 1"]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     rows = placements()
+    docs = {}
     for mode in MODES:
         doc = scene(mode, rows)
         path = SCENES / (mode + ".json")
         path.write_text(dump(doc) + "\n")
         print("wrote", path.relative_to(ROOT))
-        if mode == "Road":
-            script = E2E / "gameplay_road45.script"
-            script.write_text(road_script(doc))
-            print("wrote", script.relative_to(ROOT))
+        docs[mode] = doc
+    for name, text in (("gameplay_road45.script", road_script(docs["Road"])),
+                       ("gameplay_every_bay.script", every_bay_script(docs))):
+        (E2E / name).write_text(text)
+        print("wrote", (E2E / name).relative_to(ROOT))
 
 
 if __name__ == "__main__":
