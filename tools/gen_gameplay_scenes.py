@@ -72,10 +72,10 @@ def materials():
         "carGlass": {"color": [0.12, 0.16, 0.2, 0.7]},
         "trafficPaint": {"color": "#d9d4c7"},
         "tyre": {"color": "#1a1a1a"},
-        "concrete": {"color": "#a7a39a", "texture": "concrete", "floats": {"tiling": 8}},
-        "asphalt": {"color": "#4a4b4e", "texture": "asphalt", "floats": {"tiling": 8}},
+        "concrete": {"color": "#a7a39a", "texture": "concrete", "floats": {"tiling": 1}},
+        "asphalt": {"color": "#4a4b4e", "texture": "asphalt", "floats": {"tiling": 1}},
         "lineWhite": {"shader": "unlit", "color": "#f4f4f4"},
-        "lineYellow": {"shader": "unlit", "color": "#f2c230"},
+        "bayLines": {"color": "#ffffff", "texture": "bay"},
         "cone": {"color": "#ff6a13"},
         "barrier": {"color": "#d23a2a"},
         "concreteBarrier": {"color": "#c9c5bb"},
@@ -96,30 +96,55 @@ def materials():
 
 # ---- level geometry -------------------------------------------------------------------
 
-def box(name, pos, size, material, layer=8, yaw=0.0, solid=True, mesh="box"):
+# Meshes as the renderer builds them: "box" centred on its object, the standing shapes
+# (cone, pillar, barrier, carBody) with their base at the object's origin.
+
+def box(name, pos, size, material, layer=8, yaw=0.0, solid=True):
     o = {"name": name, "layer": layer, "position": r3(pos)}
     if yaw:
         o["euler"] = [0, round(yaw, 2), 0]
-    o["components"] = {"renderer": {"mesh": mesh, "params": {
-        "width": size[0], "height": size[1], "length": size[2]}, "materials": [material]}}
+    o["components"] = {"renderer": {"mesh": "box", "params": {
+        "x": size[0], "y": size[1], "z": size[2]}, "materials": [material]}}
     if solid:
         o["components"]["rigidBody"] = {"static": True}
         o["components"]["collider"] = {"shape": "box", "size": r3(size)}
     return o
 
 
-def cone(name, x, z):
-    o = box(name, [x, GROUND_TOP + 0.35, z], [0.4, 0.7, 0.4], "cone")
-    o["components"]["renderer"] = {"mesh": "cone", "params": {"radius": 0.22, "height": 0.7},
-                                   "materials": ["cone"]}
+def standing(name, x, z, mesh, params, size, material, yaw=0.0):
+    # An obstacle on the ground: its renderer and collider sit on one object.
+    o = {"name": name, "layer": 8, "position": r3([x, GROUND_TOP, z])}
+    if yaw:
+        o["euler"] = [0, round(yaw, 2), 0]
+    o["components"] = {
+        "renderer": {"mesh": mesh, "params": params, "materials": [material]},
+        "rigidBody": {"static": True},
+        "collider": {"shape": "box", "center": [0, size[1] / 2, 0], "size": r3(size)}}
     return o
+
+
+def cone(name, x, z):
+    return standing(name, x, z, "cone", {"radius": 0.22, "height": 0.7}, [0.4, 0.7, 0.4], "cone")
 
 
 def bollard(name, x, z):
-    o = box(name, [x, GROUND_TOP + 0.5, z], [0.3, 1.0, 0.3], "bollard")
-    o["components"]["renderer"] = {"mesh": "cylinder", "params": {"radius": 0.15, "height": 1.0},
-                                   "materials": ["bollard"]}
+    o = standing(name, x, z, "cylinder", {"radius": 0.15, "height": 1.0}, [0.3, 1.0, 0.3],
+                 "bollard")
+    # the cylinder is centred on its object: lift it onto the ground
+    o["position"][1] = round(GROUND_TOP + 0.5, 3)
+    o["components"]["collider"]["center"] = [0, 0, 0]
     return o
+
+
+def pillar(name, x, z):
+    return standing(name, x, z, "pillar", {"width": 0.8, "height": 3.2}, [0.8, 3.2, 0.8], "pillar")
+
+
+def barrier(name, x, z, length, height, thickness, material, yaw):
+    # The barrier mesh runs along x.
+    return standing(name, x, z, "barrier", {"length": length, "height": height,
+                                            "thickness": thickness},
+                    [length, height, thickness], material, yaw)
 
 
 def parked_car(name, x, z, yaw, paint):
@@ -217,15 +242,11 @@ class Layout:
         return g
 
     def bay_object(self):
-        lines = [
-            box("lineLeft", [-BAY_HALF_WIDTH, 0.01, 0], [0.12, 0.02, 2 * BAY_HALF_LENGTH],
-                "lineWhite", layer=0, solid=False),
-            box("lineRight", [BAY_HALF_WIDTH, 0.01, 0], [0.12, 0.02, 2 * BAY_HALF_LENGTH],
-                "lineWhite", layer=0, solid=False),
-            box("lineEnd", [0, 0.01, BAY_HALF_LENGTH], [2 * BAY_HALF_WIDTH + 0.12, 0.02, 0.12],
-                "lineWhite", layer=0, solid=False),
-            box("mark", [0, 0.01, 0], [0.9, 0.02, 0.9], "lineYellow", layer=0, solid=False),
-        ]
+        # The markings: the bay texture stretched once over the bay, open end towards -z.
+        lines = [{"name": "bayMarking", "position": [0, 0.01, 0], "components": {"renderer": {
+            "mesh": "plane", "params": {"width": 2 * BAY_HALF_WIDTH + 0.2,
+                                        "length": 2 * BAY_HALF_LENGTH + 0.2, "fit": 1},
+            "materials": ["bayLines"], "castShadows": False}}}]
         zones = []
         for cls, (sx, sz) in zip(["parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"],
                                  [(-1, 1), (1, 1), (-1, -1), (1, -1)]):
@@ -277,7 +298,8 @@ class Layout:
             z = self.rng.uniform(self.z0 + 2, self.z1 - 2)
             if all(math.hypot(x - tx, z - tz) > tr + 1.2 for tx, tz, tr in self.taken):
                 break
-        post = box(self.name("signPost"), [x, GROUND_TOP + 1.25, z], [0.2, 2.5, 0.2], "signPost")
+        post = standing(self.name("signPost"), x, z, "pillar", {"width": 0.2, "height": 2.5},
+                        [0.2, 2.5, 0.2], "signPost")
         spin = {"name": self.name("spinner"), "position": r3([x, GROUND_TOP + 2.9, z]),
                 "behaviours": [{"class": "watertire", "fields": {"body": "./tyre", "speed": 90}}],
                 "children": [{"name": "tyre", "euler": [0, 0, 90], "components": {"renderer": {
@@ -311,9 +333,8 @@ class Layout:
         if self.mode == "Practice":
             self.neighbours(0.5)
             self.lane_cones(rng.choice([3.0, 3.5, 4.0]))
-            self.scatter(rng.randint(1, 3), lambda x, z: box(
-                self.name("barrier"), [x, GROUND_TOP + 0.5, z], [2.4, 1.0, 0.4], "barrier",
-                yaw=rng.choice([0, 90])), 1.3)
+            self.scatter(rng.randint(1, 3), lambda x, z: barrier(
+                self.name("barrier"), x, z, 2.4, 1.0, 0.4, "barrier", rng.choice([0, 90])), 1.3)
             if self.level % 4 == 1:
                 self.spinner()
         elif self.mode == "Basement":
@@ -334,17 +355,16 @@ class Layout:
                 z = self.z0 + 2.5 + offset
                 while z < self.z1 - 2.5:
                     if self.clear_of_path(px, z, 0.6, margin=2.8):
-                        self.add(box(self.name("pillar"), [px, GROUND_TOP + 1.6, z],
-                                     [0.8, 3.2, 0.8], "pillar"), px, z, 0.6)
+                        self.add(pillar(self.name("pillar"), px, z), px, z, 0.6)
                     z += step
             self.scatter(rng.randint(1, 3), lambda x, z: parked_car(
                 self.name("parkedCar"), x, z, rng.choice([0, 90, 180, -90]),
                 rng.choice(["parkedPaint1", "parkedPaint2", "parkedPaint3"])), 2.3)
         else:
             self.neighbours(0.6)
-            self.scatter(rng.randint(1, 3), lambda x, z: box(
-                self.name("jerseyBarrier"), [x, GROUND_TOP + 0.4, z], [0.6, 0.8, 3.0],
-                "concreteBarrier", yaw=rng.choice([0, 90])), 1.6)
+            self.scatter(rng.randint(1, 3), lambda x, z: barrier(
+                self.name("jerseyBarrier"), x, z, 3.0, 0.8, 0.6, "concreteBarrier",
+                rng.choice([0, 90])), 1.6)
             self.scatter(rng.randint(2, 5), lambda x, z: bollard(self.name("bollard"), x, z), 0.2)
             self.scatter(rng.randint(0, 2), lambda x, z: parked_car(
                 self.name("parkedCar"), x, z, rng.choice([0, 180]),
@@ -405,12 +425,15 @@ def label(name, text, size, pos=None, color="#ffffff", anchor=(0.5, 0.5), box=(8
 
 
 def button(name, controller, pos, text, color, size=(230, 110), anchor=(0.5, 0.5),
-           pivot=(0.5, 0.5)):
+           pivot=(0.5, 0.5), icon=None):
+    face = label("text", text, 44) if icon is None else {"name": "icon", "components": {
+        "rect": rect([0.5, 0.5], [0.5, 0.5], [0, 0], [70, 70]),
+        "image": {"color": "#ffffff", "shape": icon}}}
     return {"name": name, "components": {
         "rect": rect(list(anchor), list(pivot), list(pos), list(size)),
         "image": {"color": color, "cornerRadius": 22},
         "button": {"onClick": "%s.%s" % (controller, name)}},
-        "children": [label("text", text, 44)]}
+        "children": [face]}
 
 
 def panel(name, controller, title, title_color, buttons, extra=()):
@@ -428,19 +451,23 @@ def panel(name, controller, title, title_color, buttons, extra=()):
 def canvas(controller):
     green, blue, grey, orange = "#2e9c4a", "#2f6fd6", "#5c6470", "#e8862a"
     my_buttons = {"name": "myButtons", "children": [
-        button("pause", controller, (-40, 40), "II", "#00000099", (140, 140), (1, 0), (1, 0)),
+        button("pause", controller, (-40, 40), "", "#00000099", (140, 140), (1, 0), (1, 0),
+               "pause"),
         button("cameras", controller, (-40, 200), "CAM", "#00000099", (140, 140), (1, 0), (1, 0)),
     ]}
-    drive_buttons = {"name": "driveButtons", "children": [
+    drive_buttons = {"name": "driveButtons", "components": {"driveControls": {}}, "children": [
         {"name": "steeringImg", "components": {
             "rect": rect([0, 1], [0, 1], [70, -50], [380, 380]),
-            "image": {"color": "#ffffffd0", "shape": "wheel"}}},
+            "image": {"color": "#e8e8e8", "shape": "wheel"},
+            "steeringWheel": {"maxAngle": 450, "returnSpeed": 720}}},
         {"name": "brakePedal", "components": {
-            "rect": rect([1, 1], [1, 1], [-290, -50], [170, 230]),
-            "image": {"color": "#ffffffc0", "shape": "pedal"}}},
+            "rect": rect([1, 1], [1, 1], [-290, -50], [190, 220]),
+            "image": {"color": "#3a3f47", "shape": "pedal"},
+            "pedal": {"role": "brake"}}},
         {"name": "gasPedal", "components": {
-            "rect": rect([1, 1], [1, 1], [-60, -50], [180, 300]),
-            "image": {"color": "#ffffffc0", "shape": "pedal"}}},
+            "rect": rect([1, 1], [1, 1], [-60, -50], [190, 300]),
+            "image": {"color": "#3a3f47", "shape": "pedal"},
+            "pedal": {"role": "gas"}}},
     ]}
     meter = {"name": "parkMeter", "components": {"rect": rect([0.5, 0], [0.5, 0], [0, 30], [540, 70])},
              "children": [
