@@ -26,9 +26,9 @@ CAR_PAINTS = ["#c81e1e", "#1e5ac8", "#f0c419", "#1f9e4a", "#f2f2f2",
               "#202020", "#e86a10", "#7a2fb5", "#8fa3b8"]
 
 MODES = {
-    "Practice": {"first": 1, "ground": "concrete", "next": "PraticeLevelSelection"},
-    "Basement": {"first": 22, "ground": "concrete", "next": "BasementLevelSelection"},
-    "Road": {"first": 43, "ground": "asphalt", "next": "RoadLevelSelection"},
+    "Practice": {"first": 1, "ground": "concrete", "around": "grass"},
+    "Basement": {"first": 22, "ground": "concrete", "around": "darkFloor"},
+    "Road": {"first": 43, "ground": "asphalt", "around": "grass"},
 }
 
 # The bay: lines 2.8 apart and 5.4 long; the four zones sit well inside the footprint of
@@ -76,6 +76,8 @@ def materials():
         "asphalt": {"color": "#4a4b4e", "texture": "asphalt", "floats": {"tiling": 1}},
         "lineWhite": {"shader": "unlit", "color": "#f4f4f4"},
         "bayLines": {"color": "#ffffff", "texture": "bay"},
+        "grass": {"color": "#7fa35a", "texture": "grass", "floats": {"tiling": 1}},
+        "darkFloor": {"color": "#3a3936"},
         "cone": {"color": "#ff6a13"},
         "barrier": {"color": "#d23a2a"},
         "concreteBarrier": {"color": "#c9c5bb"},
@@ -378,7 +380,12 @@ class Layout:
                 self.traffic_loop()
             if self.level % 5 == 2:
                 self.spinner()
-        return [self.ground(), self.bay_object()] + self.objects
+        # Land round the slab, without a collider: only looks.
+        around = {"name": "surroundings", "position": [0, round(GROUND_TOP - 0.12, 3), 16],
+                  "components": {"renderer": {"mesh": "plane", "params": {"width": 400, "length": 400},
+                                              "materials": [MODES[self.mode]["around"]],
+                                              "castShadows": False}}}
+        return [self.ground(), around, self.bay_object()] + self.objects
 
 
 def level_object(level, row, mode):
