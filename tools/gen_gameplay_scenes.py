@@ -649,6 +649,26 @@ def every_bay_script(docs):
     return "\n".join(lines) + "\n"
 
 
+def nine_cars_script(doc, level=45):
+    lv = next(o for o in doc["objects"] if o["name"] == "lv%d" % level)
+    bay = next(c for c in lv["children"] if c["name"] == "bay")
+    bx, by, bz = world_point(lv, bay["position"])
+    heading = lv["euler"][1] + bay.get("euler", [0, 0, 0])[1]
+    lines = ["# Written by tools/gen_gameplay_scenes.py from the Road scene it writes.",
+             "# Each of the nine cars, taken from the garage into level %d, parks in its bay." % level,
+             "store lv%d 1" % (level - 1)] + ["store car%d 1" % k for k in range(2, 10)]
+    for k in range(9):
+        lines += ["wait 5.2", "tap shop", "frames 2"] + ["tap RightArrow", "frames 1"] * k
+        lines += ["tap btnNext", "frames 2", "tap roadParking", "frames 2", "tap level%d" % level,
+                  "wait 5.2", "print car%d" % (k + 1),
+                  '#expect: "name":"car%d",.*"active":true' % (k + 1),
+                  "teleport car%d %s %s %s %s" % (k + 1, num(bx), num(by + 0.05), num(bz), num(heading)),
+                  "frames 240", "print completepanel",
+                  '#expect: "name":"completepanel",.*"active":true',
+                  "wait 3.5", "tap completepanel/home", "frames 1"]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     rows = placements()
     docs = {}
@@ -659,7 +679,8 @@ def main():
         print("wrote", path.relative_to(ROOT))
         docs[mode] = doc
     for name, text in (("gameplay_road45.script", road_script(docs["Road"])),
-                       ("gameplay_every_bay.script", every_bay_script(docs))):
+                       ("gameplay_every_bay.script", every_bay_script(docs)),
+                       ("gameplay_nine_cars.script", nine_cars_script(docs["Road"]))):
         (E2E / name).write_text(text)
         print("wrote", (E2E / name).relative_to(ROOT))
 
