@@ -50,6 +50,10 @@ TEST_F(Meter, OtherTagsNeitherSetNorClearAZone) {
   holdBay();
   world.trigger(zone(0), "lv46/trafficCar1", false);
   EXPECT_TRUE(parkingPoint::parkOk);
+  // A flag, not a count: one "Player" collider leaving clears it while another is inside.
+  enter({0});
+  leave({0});
+  EXPECT_FALSE(parkingPoint::parkOk);
 }
 
 TEST_F(Meter, ZoneFlagsStartClearInEveryScene) {
