@@ -212,7 +212,9 @@ class Layout:
                 return False
         if math.hypot(x - self.bay[0], z - self.bay[1]) < 4.8 + r:
             return False
-        if not (-self.half_x + 1.5 + r < x < self.half_x - 1.5 - r):
+        # Clear of the slab's edge, and on traffic levels of the lane the traffic drives round.
+        edge = self.half_x - (6.3 if self.traffic else 1.5)
+        if not (-edge + r < x < edge - r):
             return False
         lo, hi = (-8.0, 34.0) if self.traffic else (self.z0 + 1.5, self.z1 - 1.5)
         if not (lo + r < z < hi - r):
