@@ -313,22 +313,26 @@ class Layout:
         self.objects.append(spin)
 
     def traffic_loop(self):
+        # Two cars round the lot; each has its own route that starts at the corner ahead of
+        # it, as a driver heads for the first waypoint of its route.
         level = "lv%d" % self.level
         xs, zlo, zhi = self.half_x - 4.5, self.z0 + 4.0, self.z1 - 4.0
         pts = [(xs, zlo), (xs, zhi), (-xs, zhi), (-xs, zlo)]
-        route = {"name": "route", "behaviours": [{"class": "PathScript",
-                                                  "fields": {"rayColor": "#ffcc00"}}],
-                 "children": [{"name": "wp%d" % i, "position": r3([x, 0, z])}
-                              for i, (x, z) in enumerate(pts)]}
-        self.objects.append(route)
-        for n, start in enumerate([0, 2]):
-            a, b = pts[start], pts[(start + 1) % 4]
+        for n, ahead in enumerate([1, 3]):
+            order = [pts[(ahead + i) % 4] for i in range(4)]
+            route = "route%d" % (n + 1)
+            self.objects.append({
+                "name": route, "behaviours": [{"class": "PathScript",
+                                               "fields": {"rayColor": "#ffcc00"}}],
+                "children": [{"name": "wp%d" % i, "position": r3([x, 0, z])}
+                             for i, (x, z) in enumerate(order)]})
+            a, b = pts[(ahead - 1) % 4], pts[ahead]
             heading = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
-            p = (a[0] + 0.25 * (b[0] - a[0]), a[1] + 0.25 * (b[1] - a[1]))
+            p = (a[0] + 0.3 * (b[0] - a[0]), a[1] + 0.3 * (b[1] - a[1]))
             self.objects.append({
                 "prefab": "traffic_car", "name": "trafficCar%d" % (n + 1),
                 "position": r3([p[0], GROUND_TOP, p[1]]), "euler": [0, round(heading, 2), 0],
-                "components": {"traffic": {"route": level + "/route", "speed": 5}},
+                "components": {"traffic": {"route": level + "/" + route, "speed": 5}},
                 "children": [{"name": "Body", "components": {"renderer": {
                     "materials": ["trafficPaint", "carGlass"]}}}]})
 
