@@ -675,6 +675,27 @@ def nine_cars_script(doc, level=45):
     return "\n".join(lines) + "\n"
 
 
+def traffic_script(doc, level=46):
+    lv = next(o for o in doc["objects"] if o["name"] == "lv%d" % level)
+    car = next(c for c in lv["children"] if c.get("name") == "trafficCar1")
+    # Stand in the lane 16 m ahead of the first traffic car, facing it.
+    cx, _, cz = car["position"]
+    x, y, z = world_point(lv, [cx, GROUND_TOP, cz + 16])
+    heading = (lv["euler"][1] + 180) % 360
+    return "\n".join([
+        "# Written by tools/gen_gameplay_scenes.py from the Road scene it writes.",
+        "# Level %d: a car standing in the traffic lane is hit, frozen, and the level fails." % level,
+        "store lv%d 1" % (level - 1),
+        "wait 5.2", "tap play", "frames 1", "tap roadParking", "frames 2",
+        "tap level%d" % level, "wait 5.2",
+        "teleport car1 %s %s %s %s" % (num(x), num(y + 0.05), num(z), num(heading)),
+        "wait 8",
+        "print car1", '#expect: "name":"car1",.*"kinematic":true',
+        "print failPanel", '#expect: "name":"failPanel",.*"active":true',
+        "print", '#expect: "timeScale":0\\.01,',
+    ]) + "\n"
+
+
 def main():
     rows = placements()
     docs = {}
@@ -686,7 +707,8 @@ def main():
         docs[mode] = doc
     for name, text in (("gameplay_road45.script", road_script(docs["Road"])),
                        ("gameplay_every_bay.script", every_bay_script(docs)),
-                       ("gameplay_nine_cars.script", nine_cars_script(docs["Road"]))):
+                       ("gameplay_nine_cars.script", nine_cars_script(docs["Road"])),
+                       ("gameplay_traffic_crash.script", traffic_script(docs["Road"]))):
         (E2E / name).write_text(text)
         print("wrote", (E2E / name).relative_to(ROOT))
 
