@@ -140,8 +140,8 @@ def boot():
         label("title", "PARKING", rect((0.5, 0.5), (0, -80), (1400, 200)), size=180, color=GOLD),
         label("subtitle", "Drive in. Line up. Park.", rect((0.5, 0.5), (0, 50), (1200, 80)), size=52),
         image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
-            image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), GREEN, texture="stripes",
-                  fillMethod="horizontal", fill=1, corner=14, taps=False),
+            image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), GREEN,
+                  fillMethod="horizontal", fill=0.65, corner=14, taps=False),
         ], corner=20, taps=False),
         label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
     ])
@@ -201,13 +201,14 @@ def menu():
 def mode_selection():
     cards = []
     for x, name, head, sub, color, shape in [
-            (-560, "practiceParking", "PRACTICE", "Levels 1-21", GREEN, "circle"),
-            (0, "basementParking", "BASEMENT", "Levels 22-42", PURPLE, "ring"),
-            (560, "roadParking", "ROAD", "Levels 43-63", BLUE, "star")]:
+            (-560, "practiceParking", "PRACTICE", "Levels 1-21", GREEN, "P"),
+            (0, "basementParking", "BASEMENT", "Levels 22-42", PURPLE, "B"),
+            (560, "roadParking", "ROAD", "Levels 43-63", BLUE, "R")]:
         cards.append(button(name, "ModeSelection." + name, rect((0.5, 0.5), (x, 70), (500, 600)), color,
                             children=[
                                 image("icon", rect((0.5, 0), (0, 70), (220, 220), pivot=(0.5, 0)),
-                                      [1, 1, 1, 0.85], shape=shape, taps=False),
+                                      [1, 1, 1, 0.9], [label("sign", shape, size=150, color=color)],
+                                      corner=40, taps=False),
                                 label("name", head, rect((0.5, 0), (0, 330), (460, 100), pivot=(0.5, 0)), size=76),
                                 label("levels", sub, rect((0.5, 1), (0, -60), (460, 70), pivot=(0.5, 1)), size=44),
                             ], corner=40))
@@ -238,13 +239,13 @@ def level_selection(scene, cls, first, head, color):
                               color, str(i + 1), 76, corner=26))
         if i > 0:
             # Laid over its button and drawn after it, so it takes the taps meant for a locked level.
-            locks.append(image(str(n), rect(pos=(x, y), size=(195, 180)), [0.04, 0.06, 0.09, 0.8], [
+            locks.append(image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
                 image("icon", rect(size=(80, 96)), GOLD, shape="lock", taps=False)], corner=26))
     cover = image("Loading", full(), "#0d1b2a", [
         label("text", "LOADING", rect((0.5, 0.5), (0, -90), (900, 120)), size=96),
         image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
-            image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color, texture="stripes",
-                  fillMethod="horizontal", fill=1, corner=15, taps=False)], corner=22, taps=False),
+            image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color,
+                  fillMethod="horizontal", fill=0.65, corner=15, taps=False)], corner=22, taps=False),
         label("tip", "Tip: cover all four corners of the bay and hold still.",
               rect((0.5, 0.5), (0, 140), (1300, 60)), size=40, color="#a9b8c8"),
     ], active=False)
@@ -303,9 +304,9 @@ def garage():
                                          "params": {"length": length, "width": 1.8, "height": height},
                                          "materials": ["paint%d" % (i + 1), "glass", "trim"]}})
         cars3d.append(obj("car%d" % (i + 1), children=[body] + wheels, active=(i == 0),
-                          position=[0, 0.25, 0], euler=[0, 145, 0]))
+                          position=[0, 0.25, 0], euler=[0, 215, 0]))
     world = [
-        obj("Main Camera", {"camera": {"fov": 45}}, position=[0, 2.3, -8.5], euler=[9, 0, 0]),
+        obj("Main Camera", {"camera": {"fov": 45}}, position=[1.0, 2.3, -8.5], euler=[9, 0, 0]),
         sun(),
         obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
                                    "materials": ["floor"]}}),
