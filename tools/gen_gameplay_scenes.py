@@ -696,6 +696,42 @@ def traffic_script(doc, level=46):
     ]) + "\n"
 
 
+def start_script(doc, level=45):
+    lv = next(o for o in doc["objects"] if o["name"] == "lv%d" % level)
+    px, _, pz = lv["position"]
+    esc = lambda v: num(v).replace(".", "\\.")
+    heading_re = ("%.1f" % lv["euler"][1]).replace(".", "\\.")
+    return "\n".join([
+        "# Written by tools/gen_gameplay_scenes.py from the Road scene it writes.",
+        "# Level %d from the menus: the level's start, the in-play buttons, a restart." % level,
+        "store lv%d 1" % (level - 1),
+        "wait 5.2", "tap play", "frames 1", "tap roadParking",
+        "# the level list hides its locks in its first frame",
+        "frames 2", "tap level%d" % level, "wait 5.2",
+        "print", '#expect: "scene":"Road",.*"timeScale":1\\.0,',
+        "print car1",
+        '#expect: "name":"car1",.*"position":\\[%s,[-0-9.]+,%s[0-9]*\\],"euler":\\[-?0\\.0,%s,-?0\\.0\\]'
+        % (esc(px), esc(pz), heading_re),
+        "print lv%d" % level, '#expect: "name":"lv%d",.*"active":true' % level,
+        "print lv%d" % (level + 1), '#expect: "name":"lv%d",.*"active":false' % (level + 1),
+        "print parkImg", '#expect: "name":"parkImg",.*"fill":0\\.0,',
+        "tap cameras", "frames 1",
+        "print driveCam1", '#expect: "name":"driveCam1",.*"active":true',
+        "print driveCam", '#expect: "name":"driveCam",.*"active":false',
+        "tap pause", "frames 1",
+        "print", '#expect: "timeScale":0\\.01,.*"banners":\\[[^]]+\\]',
+        "print steeringImg", '#expect: "name":"steeringImg",.*"active":false,.*"enabled":false',
+        "# the pause panel's full-screen ad closes itself after three seconds",
+        "wait 3.5", "tap pasuePanel/resume", "frames 1",
+        "print", '#expect: "timeScale":1\\.0,',
+        "print steeringImg", '#expect: "name":"steeringImg",.*"active":true,.*"enabled":true',
+        "tap pause", "wait 3.5", "tap pasuePanel/restart", "frames 2",
+        "print", '#expect: "scene":"Road",.*"timeScale":1\\.0,',
+        "print driveCam", '#expect: "name":"driveCam",.*"active":true',
+        "print lv%d" % level, '#expect: "name":"lv%d",.*"active":true' % level,
+    ]) + "\n"
+
+
 def main():
     rows = placements()
     docs = {}
@@ -705,6 +741,8 @@ def main():
         path.write_text(dump(doc) + "\n")
         print("wrote", path.relative_to(ROOT))
         docs[mode] = doc
+    (ROOT / "tests/e2e/gameplay_road_start.script").write_text(start_script(docs["Road"]))
+    print("wrote tests/e2e/gameplay_road_start.script")
     for name, text in (("gameplay_road45.script", road_script(docs["Road"])),
                        ("gameplay_every_bay.script", every_bay_script(docs)),
                        ("gameplay_nine_cars.script", nine_cars_script(docs["Road"])),
