@@ -11,6 +11,7 @@
 #include "game/gameplay/level_placement.h"
 #include "game/screens/level_selection.h"
 #include "game/state/progress.h"
+#include "game/state/store_pages.h"
 
 namespace pk {
 

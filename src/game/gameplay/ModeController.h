@@ -38,9 +38,6 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
   static constexpr int32_t reward = 1000;
   static constexpr float meterStep = 0.005f;
   static constexpr double failDelay = 1.5;  // seconds of scaled time
-  // The developer page of the app store that `more` opens.
-  static constexpr const char* playMoreGamesPage =
-      "https://play.google.com/store/apps/developer?id=Parking+Studio";
 
   SceneObject completepanel;
   SceneObject pasuePanel;
