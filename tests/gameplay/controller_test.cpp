@@ -4,6 +4,7 @@
 
 #include "game/gameplay/ParkingZone.h"
 #include "game/gameplay/PlayerDetection.h"
+#include "game/gameplay/RoadModeController.h"
 #include "game/state/progress.h"
 #include "gameplay_world.h"
 
@@ -65,6 +66,15 @@ TEST_F(Meter, ZoneFlagsStartClearInEveryScene) {
                parkingPoint3::parkOk || PlayerDetection::Over);
   world.frames(1);
   EXPECT_EQ(fill(), 0.0f);
+}
+
+TEST_F(Meter, SceneStartUnfreezesTheClockAndKeepsTheController) {
+  world.engine().clock().setTimeScale(0.01f);  // left frozen by the scene before
+  play(45);
+  EXPECT_EQ(timeScale(), 1.0f);
+  auto& slot = world.scene().data(world.obj("GameController").index()).behaviours.at(0);
+  EXPECT_EQ(RoadModeController::Instance(), slot.behaviour.get());
+  EXPECT_EQ(RoadModeController::Instance()->playerTag, world.obj("car1"));
 }
 
 using Completion = GameplayTest;
