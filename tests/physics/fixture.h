@@ -1,0 +1,73 @@
+#pragma once
+// A headless world with the real physics (and the drivers) installed, plus a behaviour that
+// records the physics events it receives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics_world.h"
+#include "support/world.h"
+
+namespace pk::test {
+
+using nlohmann::json;
+
+// Logs "self>trigger+other", "self>trigger-other", "self>hit other".
+class EventLog : public Behaviour {
+ public:
+  static inline std::vector<std::string> log;
+  void onTriggerEnter(SceneObject o) override { log.push_back(gameObject().name() + ">trigger+" + o.name()); }
+  void onTriggerExit(SceneObject o) override { log.push_back(gameObject().name() + ">trigger-" + o.name()); }
+  void onCollisionEnter(SceneObject o) override { log.push_back(gameObject().name() + ">hit " + o.name()); }
+};
+
+inline int count(const std::vector<std::string>& log, const std::string& entry) {
+  int n = 0;
+  for (auto& e : log) n += e == entry;
+  return n;
+}
+
+struct PhysicsFixture : ::testing::Test {
+  TestWorld world{false};
+  engine::PhysicsWorld physics;
+
+  PhysicsFixture() {
+    world.registry().add<EventLog>("EventLog");
+    world.engine().addSystem(&physics);
+    world.engine().setPhysics(&physics);
+    EventLog::log.clear();
+  }
+  engine::Scene& scene() { return world.scene(); }
+  engine::ObjectData& data(const std::string& path) { return scene().data(world.obj(path).index()); }
+  void load(json objects) { world.loadJson({{"name", "Test"}, {"objects", std::move(objects)}}); }
+  // Whole fixed steps of 1/60 s frames: three frames hold 2.5 steps, so go by time.
+  void seconds(double s) { world.frames(int(s * 60 + 0.5)); }
+};
+
+inline json ground(Vec3 at = {}, float size = 200, json extra = json::object()) {
+  json g = {{"name", "ground"},
+            {"position", {at.x, at.y - 0.5f, at.z}},
+            {"components", {{"collider", {{"shape", "box"}, {"size", {size, 1, size}}}}}}};
+  g.merge_patch(extra);
+  return g;
+}
+
+inline json box(const std::string& name, Vec3 at, Vec3 size, float mass, json extra = json::object()) {
+  json b = {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"components",
+             {{"rigidBody", {{"mass", mass}}}, {"collider", {{"shape", "box"}, {"size", {size.x, size.y, size.z}}}}}}};
+  b.merge_patch(extra);
+  return b;
+}
+
+inline json zone(const std::string& name, Vec3 at, Vec3 size, bool log = true) {
+  json z = {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"components", {{"collider", {{"shape", "box"}, {"size", {size.x, size.y, size.z}}, {"trigger", true}}}}}};
+  if (log) z["behaviours"] = json::array({{{"class", "EventLog"}}});
+  return z;
+}
+
+}  // namespace pk::test
