@@ -13,7 +13,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   Modules m;
   // Each module adds itself here, in frame order.
   auto physics = std::make_unique<PhysicsWorld>();
-  auto vehicles = std::make_unique<vehicle::VehicleSystem>(engine.input());
+  auto vehicles = std::make_unique<vehicle::VehicleSystem>();
   auto traffic = std::make_unique<traffic::TrafficSystem>();
   auto cameras = std::make_unique<vehicle::VehicleCameraSystem>();
   physics->assetsDir = engine.loader().assetsDir().string();

@@ -575,6 +575,12 @@ void PhysicsWorld::sceneLoaded(Scene& scene) {
   impl_->scene = &scene;
   impl_->createWorld();
   impl_->buildScene();
+  // Rays cast while the scene starts see the world as it stands.
+  impl_->syncFromScene();
+}
+
+void PhysicsWorld::sceneStarted(Scene& scene) {
+  if (impl_->scene == &scene) impl_->syncFromScene();
 }
 
 void PhysicsWorld::sceneUnloading(Scene& scene) {

@@ -30,6 +30,7 @@ class PhysicsWorld final : public System, public Physics {
 
   // System: bodies follow the scene's objects.
   void sceneLoaded(Scene& scene) override;
+  void sceneStarted(Scene& scene) override;
   void sceneUnloading(Scene& scene) override;
   void objectDestroyed(Scene& scene, uint32_t object) override;
   // Runs as many fixed steps as the accumulated scaled time holds, each followed by its events.

@@ -80,6 +80,8 @@ const VehicleSystem::Car* VehicleSystem::car(uint32_t object) const {
 
 void VehicleSystem::fixedStep(Scene& scene, double dt) {
   if (scene_ != &scene) return;
+  auto* in = scene.services() ? dynamic_cast<const InputState*>(scene.services()->input) : nullptr;
+  DriveInput controls = in ? in->drive : DriveInput{};
   for (Car& car : cars_) {
     ObjectData& d = scene.data(car.object);
     if (!d.alive || d.generation != car.generation || !d.rigidBody) continue;
@@ -89,7 +91,7 @@ void VehicleSystem::fixedStep(Scene& scene, double dt) {
     sensors.forwardSpeed = dot(d.rigidBody->velocity, forward);
     sensors.kinematic = d.rigidBody->kinematic;
     // Only the player's car listens to the controls; any other stands with its brakes on.
-    DriveInput input = d.tag == "Player" ? input_.drive : DriveInput{};
+    DriveInput input = d.tag == "Player" ? controls : DriveInput{};
     VehicleCommand cmd = stepVehicle(car.spec, car.state, input, sensors, float(dt));
     for (auto& w : car.wheels) {
       ObjectData& wd = scene.data(w.collider);

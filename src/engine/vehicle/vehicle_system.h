@@ -1,6 +1,6 @@
 #pragma once
-// Drives every active car tagged "Player" that has a "vehicle" component from the one
-// driving input, and turns and places the car's wheel models.
+// Drives every active car tagged "Player" that has a "vehicle" component from the engine's
+// one driving input (InputState::drive), and turns and places the car's wheel models.
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -13,7 +13,6 @@ VehicleSpec readVehicleSpec(const nlohmann::json& j, const std::string& where);
 
 class VehicleSystem final : public System {
  public:
-  explicit VehicleSystem(const InputState& input) : input_(input) {}
 
   void sceneLoaded(Scene& scene) override;
   void sceneUnloading(Scene& scene) override;
@@ -38,7 +37,6 @@ class VehicleSystem final : public System {
   const Car* car(uint32_t object) const;
 
  private:
-  const InputState& input_;
   Scene* scene_ = nullptr;
   std::vector<Car> cars_;
 };
