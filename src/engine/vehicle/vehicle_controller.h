@@ -11,7 +11,7 @@ struct VehicleSpec {
   float brakeTorque = 1600;     // N·m on each wheel, pedal fully down
   float holdTorque = 1800;      // N·m on each wheel standing with no pedal: no creeping
   float handbrakeTorque = 4000; // N·m on each wheel
-  float coastTorque = 60;       // N·m engine braking on each wheel rolling with no pedal
+  float coastTorque = 120;      // N·m engine braking on each wheel rolling with no pedal
   float maxSpeed = 14;          // m/s forward
   float maxReverseSpeed = 4.5f; // m/s backwards
   float maxSteer = 38;          // degrees of the front wheels at parking speed
