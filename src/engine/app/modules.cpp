@@ -7,6 +7,30 @@
 
 namespace pk::engine {
 
+namespace {
+
+// The engine calls its systems until it goes, and runApp's engine goes after the modules.
+// It reaches them through these links, which outlive both and fall silent once the
+// modules have unloaded the scene from their systems.
+class SystemLink final : public System {
+ public:
+  explicit SystemLink(System* t) : target(t) {}
+  System* target;
+  void sceneLoaded(Scene& s) override { if (target) target->sceneLoaded(s); }
+  void sceneStarted(Scene& s) override { if (target) target->sceneStarted(s); }
+  void sceneUnloading(Scene& s) override { if (target) target->sceneUnloading(s); }
+  void objectDestroyed(Scene& s, uint32_t i) override { if (target) target->objectDestroyed(s, i); }
+  void physicsUpdate(Scene& s, double dt) override { if (target) target->physicsUpdate(s, dt); }
+  void lateUpdate(Scene& s, float dt) override { if (target) target->lateUpdate(s, dt); }
+};
+
+std::vector<std::unique_ptr<SystemLink>>& links() {
+  static std::vector<std::unique_ptr<SystemLink>> all;
+  return all;
+}
+
+}  // namespace
+
 Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   (void)registry;
   (void)windowed;
@@ -25,7 +49,22 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
-  for (auto& s : m.systems) engine.addSystem(s.get());
+
+  std::vector<SystemLink*> mine;
+  for (auto& s : m.systems) {
+    links().push_back(std::make_unique<SystemLink>(s.get()));
+    mine.push_back(links().back().get());
+    engine.addSystem(mine.back());
+  }
+  // `keep` goes before `systems`: unload the scene from them while they are all here.
+  Engine* eng = &engine;
+  m.keep.push_back(std::shared_ptr<void>(nullptr, [eng, mine](void*) {
+    static NoPhysics none;
+    if (Scene* sc = eng->scene())
+      for (SystemLink* l : mine) l->sceneUnloading(*sc);
+    for (SystemLink* l : mine) l->target = nullptr;
+    eng->setPhysics(&none);
+  }));
   return m;
 }
 
