@@ -123,6 +123,7 @@ TEST_F(DriveFixture, AKinematicCarIsNotDriven) {
   drive(1, 1, 120);
   EXPECT_EQ(pos(), at);
   EXPECT_EQ(wheel("wheelRL").motorTorque, 0);
+  EXPECT_EQ(wheel("wheelRL").rpm, 0);
 }
 
 TEST_F(DriveFixture, AtRestOnASlopeTheCarStaysPut) {

@@ -1,6 +1,8 @@
 // The physics world: fixed steps, bodies, triggers, collisions, ray casts, activation, teardown.
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "fixture.h"
 
@@ -110,6 +112,26 @@ TEST_F(PhysicsFixture, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
   ASSERT_TRUE(physics.raycast({0, 5, 0}, {0, -1, 0}, 10, &hit));
   EXPECT_EQ(hit.object.name(), "zone");
   EXPECT_NEAR(hit.point.y, 2, 1e-3);
+}
+
+TEST_F(PhysicsFixture, TriangleMeshesFromTheWorldOrAnObjFile) {
+  // Two triangles of a 20 m square, one registered and one read from assets/meshes/.
+  physics.meshes["pad"] = {{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}}, {0, 2, 1, 0, 3, 2}};
+  auto dir = std::filesystem::temp_directory_path() / "pk_physics_mesh_test";
+  std::filesystem::create_directories(dir / "meshes");
+  std::ofstream(dir / "meshes" / "deck.obj") << "v -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\nf 1 3 2\nf 1 4 3\n";
+  physics.assetsDir = dir.string();
+  auto pad = [](const char* name, const char* mesh, float x) {
+    return json{{"name", name}, {"position", {x, 0, 0}}, {"components", {{"collider", {{"shape", "mesh"}, {"mesh", mesh}}}}}};
+  };
+  load({pad("pad", "pad", 0), pad("deck", "deck", 30), box("a", {0, 2, 0}, {1, 1, 1}, 5), box("b", {30, 2, 0}, {1, 1, 1}, 5)});
+  seconds(2);
+  EXPECT_NEAR(world.obj("a").position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(world.obj("b").position().y, 0.5f, 0.02f);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({30, 5, 5}, {0, -1, 0}, 10, &hit));
+  EXPECT_EQ(hit.object.name(), "deck");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -91,10 +90,18 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Entry>> entries;
   double accumulator = 0;
   int64_t steps = 0;
+  struct Event {
+    enum Kind { Enter, Exit, Collide } kind;
+    uint32_t a, b;
+  };
+  std::vector<Event> events;
 
   // Pairs touching after the last step: (trigger object, other object) and
   // (lower owner, higher owner) of a collision.
-  std::set<std::pair<uint32_t, uint32_t>> triggerPairs, contactPairs;
+  // Sorted vectors, reused step to step so a steady frame allocates nothing.
+  using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+  Pairs triggerPairs, contactPairs;
+  Pairs triggersNow, touchingNow, penetratingNow, contactsNow;
 
   explicit Impl(PhysicsWorld& o) : owner(o) {}
 
@@ -476,13 +483,18 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  struct Event {
-    enum Kind { Enter, Exit, Collide } kind;
-    uint32_t a, b;
-  };
+  static bool has(const Pairs& sorted, const std::pair<uint32_t, uint32_t>& p) {
+    return std::binary_search(sorted.begin(), sorted.end(), p);
+  }
+  static void sortUnique(Pairs& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
 
   void collectEvents(std::vector<Event>& out) {
-    std::set<std::pair<uint32_t, uint32_t>> triggers, touching, penetrating;
+    triggersNow.clear();
+    touchingNow.clear();
+    penetratingNow.clear();
     int n = dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
       btPersistentManifold* mf = dispatcher->getManifoldByIndexInternal(m);
@@ -499,7 +511,7 @@ struct PhysicsWorld::Impl {
           const Entry* T = ta ? A : B;
           const Entry* O = ta ? B : A;
           uint32_t other = O->objectOfChild(ta ? pt.m_index1 : pt.m_index0);
-          triggers.insert({T->object, other});
+          triggersNow.push_back({T->object, other});
         } else {
           bool aMoves = A->kind == Entry::Body && A->dynamic && !A->kinematic;
           bool bMoves = B->kind == Entry::Body && B->dynamic && !B->kinematic;
@@ -510,23 +522,26 @@ struct PhysicsWorld::Impl {
           uint32_t oa = A->kind == Entry::Body ? A->object : A->objectOfChild(pt.m_index0);
           uint32_t ob = B->kind == Entry::Body ? B->object : B->objectOfChild(pt.m_index1);
           std::pair<uint32_t, uint32_t> key{std::min(oa, ob), std::max(oa, ob)};
-          touching.insert(key);
-          if (overlap) penetrating.insert(key);
+          touchingNow.push_back(key);
+          if (overlap) penetratingNow.push_back(key);
         }
       }
     }
-    for (auto& p : triggers)
-      if (!triggerPairs.count(p)) out.push_back({Event::Enter, p.first, p.second});
+    sortUnique(triggersNow);
+    sortUnique(touchingNow);
+    sortUnique(penetratingNow);
+    for (auto& p : triggersNow)
+      if (!has(triggerPairs, p)) out.push_back({Event::Enter, p.first, p.second});
     for (auto& p : triggerPairs)
-      if (!triggers.count(p)) out.push_back({Event::Exit, p.first, p.second});
-    triggerPairs = std::move(triggers);
+      if (!has(triggersNow, p)) out.push_back({Event::Exit, p.first, p.second});
+    std::swap(triggerPairs, triggersNow);
     // A contact begins with real penetration and lasts while the bodies stay in contact.
-    std::set<std::pair<uint32_t, uint32_t>> contacts;
-    for (auto& p : touching)
-      if (contactPairs.count(p) || penetrating.count(p)) contacts.insert(p);
-    for (auto& p : contacts)
-      if (!contactPairs.count(p)) out.push_back({Event::Collide, p.first, p.second});
-    contactPairs = std::move(contacts);
+    contactsNow.clear();
+    for (auto& p : touchingNow)
+      if (has(contactPairs, p) || has(penetratingNow, p)) contactsNow.push_back(p);
+    for (auto& p : contactsNow)
+      if (!has(contactPairs, p)) out.push_back({Event::Collide, p.first, p.second});
+    std::swap(contactPairs, contactsNow);
   }
 
   void deliver(const std::vector<Event>& events) {
@@ -554,13 +569,22 @@ struct PhysicsWorld::Impl {
     for (auto& hook : owner.beforeStep) hook(*scene, dt);
     btVector3 g = bt(owner.gravity);
     world->setGravity(g);
-    for (auto& e : entries)
-      if (e->kind == Entry::Body && e->dynamic && !e->kinematic && e->inWorld && !e->wheels.empty())
+    for (auto& e : entries) {
+      if (e->kind != Entry::Body || !e->dynamic || !e->inWorld || e->wheels.empty()) continue;
+      if (!e->kinematic) {
         stepWheels(*scene, *world, *e, dt, g);
+        continue;
+      }
+      // A frozen car's wheels stand still.
+      for (Wheel& w : e->wheels) {
+        w.rpm = 0;
+        if (auto& wc = scene->data(w.object).wheelCollider) wc->rpm = 0;
+      }
+    }
     world->stepSimulation(dt, 0);
     ++steps;
     writeBack();
-    std::vector<Event> events;
+    events.clear();
     collectEvents(events);
     deliver(events);
   }
