@@ -185,3 +185,36 @@ TEST_F(DriveFixture, WheelModelsSpinSteerAndSitOnTheGround) {
 
 }  // namespace
 }  // namespace pk::test
+
+namespace pk::test {
+namespace {
+
+TEST_F(DriveFixture, EveryPlayerCarPrefabRestsDrivesBacksUpAndHolds) {
+  for (int i = 0; i <= 9; ++i) {
+    std::string prefab = i ? "player_car" + std::to_string(i) : "player_car";
+    SCOPED_TRACE(prefab);
+    load({{{"name", "ramp"}, {"euler", {-10, 0, 0}}, {"position", {0, -0.5, 60}},
+           {"components", {{"collider", {{"size", {20, 1, 20}}}}}}},
+          ground(),
+          {{"prefab", prefab}, {"name", "car"}, {"position", {0, 0.05, 0}}}});
+    seconds(1);
+    EXPECT_NEAR(pos().y, 0, 0.04f);
+    EXPECT_GT(world.obj("car").up().y, 0.999f);
+    drive(1, 0, 120);
+    EXPECT_GT(pos().z, 4);
+    seconds(8);
+    float stopped = pos().z;
+    drive(-1, 0, 120);
+    EXPECT_LT(pos().z, stopped - 2);
+    // Parked on the ramp it stays put.
+    world.obj("car").setPosition({0, 0.3f, 60});
+    world.obj("car").rigidBody().setVelocity({});
+    seconds(2);
+    Vec3 rest = pos();
+    seconds(5);
+    EXPECT_LT(distance(pos(), rest), 0.005f);
+  }
+}
+
+}  // namespace
+}  // namespace pk::test
