@@ -211,6 +211,20 @@ TEST_F(PhysicsFixture, FarFromTheOriginACarRestsAndDrivesAsAtTheOrigin) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(away[k] - s[k], home[k], 0.03) << "axis " << k;
 }
 
+TEST_F(PhysicsFixture, ATriggerCarriedByABodyReportsOthersNotItsOwnBody) {
+  json nose = {{"name", "nose"}, {"position", {0, 0.8, 2.6}},
+               {"components", {{"collider", {{"size", {1.6, 0.8, 1}}, {"trigger", true}}}}},
+               {"behaviours", json::array({{{"class", "EventLog"}}})}};
+  json spoiler = {{"name", "spoiler"}, {"position", {0, 1.4, -1.9}}, {"components", {{"collider", {{"size", {1.6, 0.1, 0.3}}}}}}};
+  load({ground(), car("car", {0, 0.05f, 0}, 0, {{"children", json::array({nose, spoiler})}}),
+        box("crate", {0, 0.5f, 8}, {1, 1, 1}, 30)});
+  seconds(0.5);
+  scene().destroy(world.obj("car/spoiler").index());  // the body is rebuilt; its trigger still knows it
+  drive(1, 0, 120);
+  EXPECT_EQ(count(EventLog::log, "nose>trigger+crate"), 1);
+  for (auto& e : EventLog::log) EXPECT_EQ(e.find("nose>trigger+car"), std::string::npos) << e;
+}
+
 TEST_F(PhysicsFixture, TearsDownWhatIsRemovedReloadedOrLeftAtQuit) {
   json objects = {ground(),
                   zone("bay", {0, 1, 0}, {3, 2, 5}),

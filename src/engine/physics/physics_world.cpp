@@ -154,6 +154,12 @@ struct PhysicsWorld::Impl {
     std::erase_if(triggerPairs, [&](auto& p) { return involves(e, p.first) || involves(e, p.second); });
     std::erase_if(contactPairs, [&](auto& p) { return p.first == e.object || p.second == e.object; });
   }
+  // Before an entry is freed: no other object keeps it on its ignore list.
+  void forget(Entry& gone) {
+    for (auto& e : entries)
+      if (e.get() != &gone && !e->co->checkCollideWithOverride(gone.co.get()))
+        e->co->setIgnoreCollisionCheck(gone.co.get(), false);
+  }
   static bool involves(const Entry& e, uint32_t obj) {
     return obj == e.object || std::find(e.childObject.begin(), e.childObject.end(), obj) != e.childObject.end();
   }
@@ -347,12 +353,16 @@ struct PhysicsWorld::Impl {
       if (anySolid && owner == kNoObject) buildColliderEntry(i, false, kNoObject);
       if (anyTrigger) buildColliderEntry(i, true, owner);
     }
-    // A car's own triggers never report its own body.
+    linkOwnTriggers();
+  }
+
+  // A car's own triggers never report its own body.
+  void linkOwnTriggers() {
     for (auto& t : entries) {
       if (t->kind != Entry::Trigger || !t->followsBody) continue;
       uint32_t owner = bodyOwner(t->object);
       for (auto& b : entries)
-        if (b->kind == Entry::Body && b->object == owner) {
+        if (b->kind == Entry::Body && b->object == owner && t->co->checkCollideWithOverride(b->co.get())) {
           t->co->setIgnoreCollisionCheck(b->co.get(), true);
           b->co->setIgnoreCollisionCheck(t->co.get(), true);
         }
@@ -373,6 +383,7 @@ struct PhysicsWorld::Impl {
     btVector3 w = had ? old.body->getAngularVelocity() : btVector3(0, 0, 0);
     Entry::Kind kind = old.kind;
     removeFromWorld(old);
+    forget(old);
     std::erase_if(entries, [&](auto& p) { return p.get() == &old; });
     if (!scene->data(obj).alive) return;
     if (kind == Entry::Body) {
@@ -387,6 +398,7 @@ struct PhysicsWorld::Impl {
     } else {
       buildColliderEntry(obj, kind == Entry::Trigger, bodyOwner(obj));
     }
+    linkOwnTriggers();
   }
 
   // ---- stepping ----
@@ -618,6 +630,7 @@ void PhysicsWorld::objectDestroyed(Scene& scene, uint32_t object) {
     Entry& e = *m.entries[n];
     if (e.object == object) {
       m.removeFromWorld(e);
+      m.forget(e);
       m.entries.erase(m.entries.begin() + long(n));
       continue;
     }
