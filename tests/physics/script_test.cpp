@@ -10,8 +10,10 @@ namespace {
 
 struct ScriptFixture : ::testing::Test {
   TestWorld world;
-  engine::Modules modules;  // goes before the world's engine, as in the app
+  engine::Modules modules;
   std::ostringstream out;
+  // As the app does: the scene ends while the modules are still there.
+  ~ScriptFixture() override { world.engine().shutdown(); }
 
   ScriptFixture() {
     world.registry().add<EventLog>("EventLog");

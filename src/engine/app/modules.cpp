@@ -1,5 +1,6 @@
 #include "engine/app/modules.h"
 
+#include "engine/ads/house_ad_service.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_camera.h"
@@ -7,35 +8,28 @@
 
 namespace pk::engine {
 
-namespace {
-
-// The engine calls its systems until it goes, and runApp's engine goes after the modules.
-// It reaches them through these links, which outlive both and fall silent once the
-// modules have unloaded the scene from their systems.
-class SystemLink final : public System {
- public:
-  explicit SystemLink(System* t) : target(t) {}
-  System* target;
-  void sceneLoaded(Scene& s) override { if (target) target->sceneLoaded(s); }
-  void sceneStarted(Scene& s) override { if (target) target->sceneStarted(s); }
-  void sceneUnloading(Scene& s) override { if (target) target->sceneUnloading(s); }
-  void objectDestroyed(Scene& s, uint32_t i) override { if (target) target->objectDestroyed(s, i); }
-  void physicsUpdate(Scene& s, double dt) override { if (target) target->physicsUpdate(s, dt); }
-  void lateUpdate(Scene& s, float dt) override { if (target) target->lateUpdate(s, dt); }
-};
-
-std::vector<std::unique_ptr<SystemLink>>& links() {
-  static std::vector<std::unique_ptr<SystemLink>> all;
-  return all;
-}
-
-}  // namespace
-
 Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   (void)registry;
-  (void)windowed;
   Modules m;
-  // Each module adds itself here, in frame order.
+
+  // The advertising service outlives every scene; hooks reach it through AdService.
+  std::shared_ptr<HouseAdService> ads = createAdService(!windowed);
+  AdService::install(ads.get());
+  HouseAdService* a = ads.get();
+  m.keep.push_back(ads);
+  m.onFrame = [a](float dt) { a->update(dt); };
+  m.overlayTap = [a, &engine](Vec2 p) {
+    return a->handleTap(p, engine.ui().width(), engine.ui().height());
+  };
+  m.overlayBack = [a] { return a->handleBack(); };
+  m.banners = [a] {
+    std::vector<std::string> names;
+    for (BannerSlot s : a->visibleBanners()) names.emplace_back(bannerSlotName(s));
+    return names;
+  };
+  m.interstitials = [a] { return a->interstitialsShown(); };
+
+  // Physics, then the drivers, then the cameras after every update.
   auto physics = std::make_unique<PhysicsWorld>();
   auto vehicles = std::make_unique<vehicle::VehicleSystem>();
   auto traffic = std::make_unique<traffic::TrafficSystem>();
@@ -50,21 +44,8 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
 
-  std::vector<SystemLink*> mine;
-  for (auto& s : m.systems) {
-    links().push_back(std::make_unique<SystemLink>(s.get()));
-    mine.push_back(links().back().get());
-    engine.addSystem(mine.back());
-  }
-  // `keep` goes before `systems`: unload the scene from them while they are all here.
-  Engine* eng = &engine;
-  m.keep.push_back(std::shared_ptr<void>(nullptr, [eng, mine](void*) {
-    static NoPhysics none;
-    if (Scene* sc = eng->scene())
-      for (SystemLink* l : mine) l->sceneUnloading(*sc);
-    for (SystemLink* l : mine) l->target = nullptr;
-    eng->setPhysics(&none);
-  }));
+  // Scene systems, in the order they run in a frame.
+  for (auto& s : m.systems) engine.addSystem(s.get());
   return m;
 }
 
