@@ -45,9 +45,9 @@ TEST_F(PhysicsFixture, ATrafficCarDrivesItsRouteRoundAndRound) {
                                           waypoint("p2", {30, 0, 30}, json::array({waypoint("p2a", {15, 0, 30})})),
                                           waypoint("off", {100, 0, 100}, json::array(), false),
                                           waypoint("p3", {0, 0, 30}), waypoint("p4", {0, 0, 0})})}};
-  load({ground({}, 300), {{"name", "Road"}, {"children", json::array({route})}},
-        {{"prefab", "traffic_car"}, {"name", "taxi"}, {"position", {0, 0.05, 0}}, {"euler", {0, 90, 0}},
-         {"components", {{"traffic", {{"route", "Road/route1"}}}}}}});
+  json taxi = {{"prefab", "traffic_car"}, {"name", "taxi"}, {"position", {0, 0.05, 0}}, {"euler", {0, 90, 0}},
+               {"components", {{"traffic", {{"route", "../route1"}}}}}};
+  load({ground({}, 300), {{"name", "Road"}, {"children", json::array({route, taxi})}}});
   world.frames(2);
   const auto* car = traffic.car(world.obj("taxi").index());
   ASSERT_NE(car, nullptr);
@@ -77,7 +77,9 @@ TEST_F(PhysicsFixture, VehicleCamerasFollowTheActivePlayerCar) {
   const char* modes[] = {"chase", "top", "driver", "side"};
   for (int i = 0; i < 4; ++i)
     cams.push_back({{"name", i ? "driveCam" + std::to_string(i) : "driveCam"},
-                    {"components", {{"camera", json::object()}, {"vehicleCamera", {{"mode", modes[i]}}}}}});
+                    {"components", {{"camera", json::object()},
+                                    // the last two take their mode from their names
+                                    {"vehicleCamera", i < 2 ? json{{"mode", modes[i]}} : json::object()}}}});
   load({ground(), car("car1", {-20, 0.05f, 0}, 0, {{"active", false}}), car("car2", {10, 0.05f, 5}, 90),
         {{"name", "Cams"}, {"children", cams}}});
   world.frames(1);

@@ -7,12 +7,14 @@
 
 namespace pk::engine::vehicle {
 
-CameraRig readCameraRig(const nlohmann::json& j, const std::string& where) {
+CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const std::string& name) {
   CameraRig r;
-  if (!componentObject(j, where, {"mode", "distance", "height", "lookHeight", "lookAhead", "offset", "smooth"}))
+  nlohmann::json none = nlohmann::json::object();
+  const nlohmann::json& c = j.is_null() ? none : j;
+  if (!componentObject(c, where, {"mode", "distance", "height", "lookHeight", "lookAhead", "offset", "smooth"}))
     return r;
-  std::string mode = "chase";
-  readString(j, "mode", mode, where);
+  std::string mode = name == "driveCam1" ? "top" : name == "driveCam2" ? "driver" : name == "driveCam3" ? "side" : "chase";
+  readString(c, "mode", mode, where);
   if (mode == "top") {
     r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5};
   } else if (mode == "driver") {
@@ -22,13 +24,13 @@ CameraRig readCameraRig(const nlohmann::json& j, const std::string& where) {
   } else if (mode != "chase") {
     Log::write(where + "/mode: expected \"chase\", \"top\", \"driver\" or \"side\"; chase used");
   }
-  readNumber(j, "distance", r.distance, where, 0, 1000);
-  readNumber(j, "height", r.height, where, -1000, 1000);
-  readNumber(j, "lookHeight", r.lookHeight, where, -1000, 1000);
-  readNumber(j, "lookAhead", r.lookAhead, where, -1000, 1000);
-  readNumber(j, "smooth", r.smooth, where, 0, 1000);
-  if (j.contains("offset")) {
-    const auto& o = j["offset"];
+  readNumber(c, "distance", r.distance, where, 0, 1000);
+  readNumber(c, "height", r.height, where, -1000, 1000);
+  readNumber(c, "lookHeight", r.lookHeight, where, -1000, 1000);
+  readNumber(c, "lookAhead", r.lookAhead, where, -1000, 1000);
+  readNumber(c, "smooth", r.smooth, where, 0, 1000);
+  if (c.contains("offset")) {
+    const auto& o = c["offset"];
     if (o.is_array() && o.size() == 3 && o[0].is_number() && o[1].is_number() && o[2].is_number())
       r.offset = {o[0].get<float>(), o[1].get<float>(), o[2].get<float>()};
     else
@@ -85,7 +87,7 @@ void VehicleCameraSystem::sceneLoaded(Scene& scene) {
     auto it = d.extra.find("vehicleCamera");
     if (it == d.extra.end()) continue;
     cams_.push_back({i, d.generation,
-                     readCameraRig(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicleCamera"),
+                     readCameraRig(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicleCamera", d.name),
                      false});
   }
 }

@@ -24,7 +24,9 @@ struct CameraPose {
 };
 
 // Reads a "vehicleCamera" component; mode defaults come first, the keys given override them.
-CameraRig readCameraRig(const nlohmann::json& j, const std::string& where);
+// Without a "mode", the camera's name picks one: driveCam chase, driveCam1 top,
+// driveCam2 driver, driveCam3 side.
+CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const std::string& name = "");
 
 // Where the rig wants the camera for a car at that pose (the camera looks along its +z).
 CameraPose cameraTarget(const CameraRig& rig, Vec3 carPosition, Quat carRotation);
