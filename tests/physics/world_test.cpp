@@ -219,8 +219,12 @@ TEST_F(PhysicsFixture, ATriggerCarriedByABodyReportsOthersNotItsOwnBody) {
   load({ground(), car("car", {0, 0.05f, 0}, 0, {{"children", json::array({nose, spoiler})}}),
         box("crate", {0, 0.5f, 8}, {1, 1, 1}, 30)});
   seconds(0.5);
-  scene().destroy(world.obj("car/spoiler").index());  // the body is rebuilt; its trigger still knows it
-  drive(1, 0, 120);
+  drive(1, 0, 90);
+  EXPECT_EQ(count(EventLog::log, "nose>trigger+crate"), 1);
+  // The body is rebuilt without the part: its trigger still knows it, and what touched
+  // goes on touching without a second enter.
+  scene().destroy(world.obj("car/spoiler").index());
+  drive(1, 0, 30);
   EXPECT_EQ(count(EventLog::log, "nose>trigger+crate"), 1);
   for (auto& e : EventLog::log) EXPECT_EQ(e.find("nose>trigger+car"), std::string::npos) << e;
 }
@@ -233,10 +237,12 @@ TEST_F(PhysicsFixture, TearsDownWhatIsRemovedReloadedOrLeftAtQuit) {
   load(objects);
   seconds(0.5);
   EXPECT_EQ(count(EventLog::log, "bay>trigger+car"), 1);
-  // A zone removed while the car is inside goes without an exit; a wheel removed
-  // rebuilds the car's body without it.
-  scene().destroy(world.obj("bay").index());
+  // A wheel removed rebuilds the car's body without it; the car is still in the bay.
   scene().destroy(world.obj("car/wheelFL").index());
+  seconds(0.5);
+  EXPECT_EQ(count(EventLog::log, "bay>trigger+car"), 1);
+  // A zone removed while the car is inside goes without an exit.
+  scene().destroy(world.obj("bay").index());
   seconds(0.5);
   EXPECT_EQ(count(EventLog::log, "bay>trigger-car"), 0);
   drive(1, 0, 30);

@@ -382,7 +382,13 @@ struct PhysicsWorld::Impl {
     btVector3 v = had ? old.body->getLinearVelocity() : btVector3(0, 0, 0);
     btVector3 w = had ? old.body->getAngularVelocity() : btVector3(0, 0, 0);
     Entry::Kind kind = old.kind;
+    uint32_t stamp = old.stamp;
+    bool wasIn = old.inWorld;
+    // Its touching pairs carry over: the same object is still where it was.
+    Pairs keepTriggers = triggerPairs, keepContacts = contactPairs;
     removeFromWorld(old);
+    triggerPairs = std::move(keepTriggers);
+    contactPairs = std::move(keepContacts);
     forget(old);
     std::erase_if(entries, [&](auto& p) { return p.get() == &old; });
     if (!scene->data(obj).alive) return;
@@ -397,6 +403,11 @@ struct PhysicsWorld::Impl {
       }
     } else {
       buildColliderEntry(obj, kind == Entry::Trigger, bodyOwner(obj));
+    }
+    // It carries on from where the old one was; a move since then still shows in the stamp.
+    if (!entries.empty() && entries.back()->object == obj) {
+      entries.back()->stamp = stamp;
+      if (wasIn) addToWorld(*entries.back());
     }
     linkOwnTriggers();
   }
