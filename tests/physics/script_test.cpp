@@ -71,6 +71,11 @@ TEST_F(ScriptFixture, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
     EXPECT_EQ(count(EventLog::log, zn + ">trigger+car3"), 1) << zn;
   }
   EXPECT_EQ(world.obj("car3").rigidBody().velocity().length() < 0.5f, true);  // teleport stopped it
+  // Frozen where it stands (as after a crash), it is still in the bay.
+  world.obj("car3").rigidBody().setKinematic(true);
+  run("drive 1 0 60\n");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(count(EventLog::log, "point" + std::to_string(i) + ">trigger-car3"), 0);
+  world.obj("car3").rigidBody().setKinematic(false);
   run("drive 1 0 150\n");
   for (int i = 0; i < 4; ++i) EXPECT_EQ(count(EventLog::log, "point" + std::to_string(i) + ">trigger-car3"), 1);
 

@@ -11,27 +11,27 @@ namespace {
 using namespace engine::traffic;
 
 TEST(TrafficDriver, SteersTowardTheNextWaypointAndLoops) {
-  TrafficSpec spec;
+  TrafficTuning tune;
   TrafficState st;
   std::vector<Vec3> route = {{10, 0, 10}, {0, 0, 20}};
   TrafficSensors s{{0, 0, 0}, {0, 0, 1}, 0};
-  TrafficCommand c = stepTraffic(spec, st, route, s, 0.02f);
+  TrafficCommand c = stepTraffic(tune, st, route, s, 0.02f);
   EXPECT_GT(c.steerAngle, 0);  // the waypoint lies to the right
   EXPECT_GT(c.motorTorque, 0);
   EXPECT_EQ(c.brakeTorque, 0);
   // Close to a waypoint: on to the next; past the last: back to the first, one lap done.
   s.position = {10, 0, 9};
-  stepTraffic(spec, st, route, s, 0.02f);
+  stepTraffic(tune, st, route, s, 0.02f);
   EXPECT_EQ(st.next, 1u);
   s.position = {0, 0, 19};
-  stepTraffic(spec, st, route, s, 0.02f);
+  stepTraffic(tune, st, route, s, 0.02f);
   EXPECT_EQ(st.next, 0u);
   EXPECT_EQ(st.laps, 1);
   // Too fast for the turn ahead: brakes.
   s = {{0, 0, 0}, {0, 0, 1}, 20};
-  EXPECT_GT(stepTraffic(spec, st, route, s, 0.02f).brakeTorque, 0);
+  EXPECT_GT(stepTraffic(tune, st, route, s, 0.02f).brakeTorque, 0);
   // No route: it stands.
-  EXPECT_GT(stepTraffic(spec, st, {}, s, 0.02f).brakeTorque, 0);
+  EXPECT_GT(stepTraffic(tune, st, {}, s, 0.02f).brakeTorque, 0);
 }
 
 json waypoint(const std::string& name, Vec3 at, json children = json::array(), bool active = true) {
@@ -64,7 +64,7 @@ TEST_F(PhysicsFixture, ATrafficCarDrivesItsRouteRoundAndRound) {
     }
   }
   EXPECT_EQ(car->state.laps, 1);
-  for (auto& [n, d] : closest) EXPECT_LT(d, car->spec.reach + 0.5f) << n;
+  for (auto& [n, d] : closest) EXPECT_LT(d, car->tune.reach + 0.5f) << n;
   EXPECT_GT(world.obj("taxi").position().y, -0.1f);  // on its wheels, upright
   EXPECT_GT(world.obj("taxi").up().y, 0.95f);
   // The wheel models follow their colliders (the game's wheel visuals over this physics).

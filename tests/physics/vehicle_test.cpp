@@ -32,38 +32,38 @@ TEST(VehicleController, PedalsGearsAndBrakes) {
       {"throttle at top speed adds nothing", Gear::Forward, 14, 1, false, Gear::Forward, 0, false},
       {"handbrake wins over the throttle", Gear::Forward, 3, 1, true, Gear::Forward, 0, true},
   };
-  VehicleSpec spec;
+  VehicleTuning tune;
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.name);
     VehicleState st;
     st.gear = c.gearBefore;
-    VehicleCommand cmd = stepVehicle(spec, st, DriveInput{c.throttle, 0, c.handbrake}, {c.speed, false}, 0.02f);
+    VehicleCommand cmd = stepVehicle(tune, st, DriveInput{c.throttle, 0, c.handbrake}, {c.speed, false}, 0.02f);
     EXPECT_EQ(st.gear, c.gearAfter);
     EXPECT_EQ((cmd.motorTorque > 0) - (cmd.motorTorque < 0), c.motorSign);
     EXPECT_EQ(cmd.brakeTorque > 0, c.brakes);
   }
   // Standing still is held much harder than rolling is slowed.
   VehicleState st;
-  EXPECT_GT(stepVehicle(spec, st, {}, {0, false}, 0.02f).brakeTorque,
-            10 * stepVehicle(spec, st, {}, {8, false}, 0.02f).brakeTorque);
+  EXPECT_GT(stepVehicle(tune, st, {}, {0, false}, 0.02f).brakeTorque,
+            10 * stepVehicle(tune, st, {}, {8, false}, 0.02f).brakeTorque);
   // A kinematic car gets no torque at all.
-  VehicleCommand k = stepVehicle(spec, st, {1, 0, false}, {0, true}, 0.02f);
+  VehicleCommand k = stepVehicle(tune, st, {1, 0, false}, {0, true}, 0.02f);
   EXPECT_EQ(k.motorTorque, 0);
   EXPECT_EQ(k.brakeTorque, 0);
 }
 
 TEST(VehicleController, SteeringTurnsAtItsRateWithinASpeedLimit) {
-  VehicleSpec spec;
+  VehicleTuning tune;
   VehicleState st;
   // Full lock takes a moment, then holds at the parking-speed limit.
-  float first = stepVehicle(spec, st, {0, 1, false}, {0, false}, 0.02f).steerAngle;
-  EXPECT_NEAR(first, spec.steerRate * 0.02f, 1e-4);
-  for (int i = 0; i < 100; ++i) stepVehicle(spec, st, {0, 1, false}, {0, false}, 0.02f);
-  EXPECT_FLOAT_EQ(st.steer, spec.maxSteer);
+  float first = stepVehicle(tune, st, {0, 1, false}, {0, false}, 0.02f).steerAngle;
+  EXPECT_NEAR(first, tune.steerRate * 0.02f, 1e-4);
+  for (int i = 0; i < 100; ++i) stepVehicle(tune, st, {0, 1, false}, {0, false}, 0.02f);
+  EXPECT_FLOAT_EQ(st.steer, tune.maxSteer);
   // At speed the limit shrinks, and the wheels follow it down.
-  for (int i = 0; i < 100; ++i) stepVehicle(spec, st, {0, -1, false}, {spec.steerFadeSpeed, false}, 0.02f);
-  EXPECT_FLOAT_EQ(st.steer, -spec.highSpeedSteer);
-  EXPECT_LT(steerLimit(spec, 8), steerLimit(spec, 1));
+  for (int i = 0; i < 100; ++i) stepVehicle(tune, st, {0, -1, false}, {tune.steerFadeSpeed, false}, 0.02f);
+  EXPECT_FLOAT_EQ(st.steer, -tune.highSpeedSteer);
+  EXPECT_LT(steerLimit(tune, 8), steerLimit(tune, 1));
 }
 
 struct DriveFixture : PhysicsFixture {

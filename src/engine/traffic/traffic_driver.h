@@ -6,7 +6,7 @@
 
 namespace pk::engine::traffic {
 
-struct TrafficSpec {
+struct TrafficTuning {
   float speed = 6;           // m/s cruising
   float motorTorque = 700;   // N·m on each driven wheel at most
   float brakeTorque = 2000;  // N·m on each wheel at most
@@ -36,7 +36,7 @@ struct TrafficCommand {
 
 // One fixed step: steer toward the next waypoint, hold the speed, slow for sharp turns,
 // start over at the end of the route. No waypoints: stand with the brakes on.
-TrafficCommand stepTraffic(const TrafficSpec& spec, TrafficState& state, const std::vector<Vec3>& waypoints,
+TrafficCommand stepTraffic(const TrafficTuning& tune, TrafficState& state, const std::vector<Vec3>& waypoints,
                            const TrafficSensors& sensors, float dt);
 
 }  // namespace pk::engine::traffic

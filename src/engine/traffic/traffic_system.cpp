@@ -39,7 +39,7 @@ void TrafficSystem::sceneLoaded(Scene& scene) {
     car.generation = d.generation;
     if (componentObject(j, where, {"route", "speed", "motorTorque", "brakeTorque", "maxSteer", "steerRate",
                                    "reach", "turnSpeed"})) {
-      TrafficSpec& s = car.spec;
+      TrafficTuning& s = car.tune;
       readNumber(j, "speed", s.speed, where, 0, 100);
       readNumber(j, "motorTorque", s.motorTorque, where, 0, 1e6f);
       readNumber(j, "brakeTorque", s.brakeTorque, where, 0, 1e6f);
@@ -91,7 +91,7 @@ void TrafficSystem::fixedStep(Scene& scene, double dt) {
     s.forward = scene.worldRotation(car.object).rotate(Vec3::forward());
     bool kinematic = d.rigidBody && d.rigidBody->kinematic;
     s.forwardSpeed = d.rigidBody ? dot(d.rigidBody->velocity, s.forward) : 0;
-    TrafficCommand cmd = stepTraffic(car.spec, car.state, points_, s, float(dt));
+    TrafficCommand cmd = stepTraffic(car.tune, car.state, points_, s, float(dt));
     for (uint32_t w : car.wheels) {
       ObjectData& wd = scene.data(w);
       if (!wd.alive || !wd.wheelCollider) continue;

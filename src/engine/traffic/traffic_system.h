@@ -18,7 +18,7 @@ class TrafficSystem final : public System {
   struct Car {
     uint32_t object = 0;
     uint32_t generation = 0;
-    TrafficSpec spec;
+    TrafficTuning tune;
     TrafficState state;
     uint32_t route = kNoObject;
     bool started = false;            // waypoints read

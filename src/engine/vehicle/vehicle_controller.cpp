@@ -13,17 +13,17 @@ float taper(float speed, float top) {
 }
 }  // namespace
 
-float steerLimit(const VehicleSpec& spec, float speed) {
-  float t = spec.steerFadeSpeed > 0 ? std::clamp(std::abs(speed) / spec.steerFadeSpeed, 0.0f, 1.0f) : 0;
-  return spec.maxSteer + (spec.highSpeedSteer - spec.maxSteer) * t;
+float steerLimit(const VehicleTuning& tune, float speed) {
+  float t = tune.steerFadeSpeed > 0 ? std::clamp(std::abs(speed) / tune.steerFadeSpeed, 0.0f, 1.0f) : 0;
+  return tune.maxSteer + (tune.highSpeedSteer - tune.maxSteer) * t;
 }
 
-VehicleCommand stepVehicle(const VehicleSpec& spec, VehicleState& state, const DriveInput& input,
+VehicleCommand stepVehicle(const VehicleTuning& tune, VehicleState& state, const DriveInput& input,
                            const VehicleSensors& sensors, float dt) {
   float speed = sensors.forwardSpeed;
-  float limit = steerLimit(spec, speed);
+  float limit = steerLimit(tune, speed);
   float target = std::clamp(input.steer, -1.0f, 1.0f) * limit;
-  float maxTurn = spec.steerRate * dt;
+  float maxTurn = tune.steerRate * dt;
   state.steer += std::clamp(target - state.steer, -maxTurn, maxTurn);
   state.steer = std::clamp(state.steer, -limit, limit);
 
@@ -32,7 +32,7 @@ VehicleCommand stepVehicle(const VehicleSpec& spec, VehicleState& state, const D
   if (sensors.kinematic) return cmd;
 
   float t = std::clamp(input.throttle, -1.0f, 1.0f);
-  bool standing = std::abs(speed) < spec.standstill;
+  bool standing = std::abs(speed) < tune.standstill;
   // The automatic box: a pedal held against the gear at a standstill changes direction.
   if (standing && t < 0 && state.gear == Gear::Forward) state.gear = Gear::Reverse;
   if (standing && t > 0 && state.gear == Gear::Reverse) state.gear = Gear::Forward;
@@ -42,21 +42,21 @@ VehicleCommand stepVehicle(const VehicleSpec& spec, VehicleState& state, const D
   float drive = t * dir;            // > 0 drives in the gear's direction
   float along = speed * dir;        // speed in the gear's direction
   if (drive > 0) {
-    if (along < -spec.standstill) {
-      cmd.brakeTorque = drive * spec.brakeTorque;  // still rolling the other way: stop first
+    if (along < -tune.standstill) {
+      cmd.brakeTorque = drive * tune.brakeTorque;  // still rolling the other way: stop first
     } else {
-      float top = state.gear == Gear::Forward ? spec.maxSpeed : spec.maxReverseSpeed;
-      float torque = state.gear == Gear::Forward ? spec.motorTorque : spec.reverseTorque;
+      float top = state.gear == Gear::Forward ? tune.maxSpeed : tune.maxReverseSpeed;
+      float torque = state.gear == Gear::Forward ? tune.motorTorque : tune.reverseTorque;
       cmd.motorTorque = dir * drive * torque * taper(along, top);
     }
   } else if (drive < 0) {
-    cmd.brakeTorque = -drive * spec.brakeTorque;
+    cmd.brakeTorque = -drive * tune.brakeTorque;
   } else {
-    cmd.brakeTorque = standing ? spec.holdTorque : spec.coastTorque;
+    cmd.brakeTorque = standing ? tune.holdTorque : tune.coastTorque;
   }
   if (input.brake) {
     cmd.motorTorque = 0;
-    cmd.brakeTorque = std::max(cmd.brakeTorque, spec.handbrakeTorque);
+    cmd.brakeTorque = std::max(cmd.brakeTorque, tune.handbrakeTorque);
   }
   return cmd;
 }

@@ -5,7 +5,7 @@
 
 namespace pk::engine::vehicle {
 
-struct VehicleSpec {
+struct VehicleTuning {
   float motorTorque = 900;      // N·m on each driven wheel at full throttle
   float reverseTorque = 650;    // N·m on each driven wheel backing up
   float brakeTorque = 1600;     // N·m on each wheel, pedal fully down
@@ -41,10 +41,10 @@ struct VehicleCommand {
 };
 
 // The steering limit at a speed: full lock when parking, less when fast.
-float steerLimit(const VehicleSpec& spec, float speed);
+float steerLimit(const VehicleTuning& tune, float speed);
 
 // One fixed step of the controller. A kinematic car gets no torque at all.
-VehicleCommand stepVehicle(const VehicleSpec& spec, VehicleState& state, const DriveInput& input,
+VehicleCommand stepVehicle(const VehicleTuning& tune, VehicleState& state, const DriveInput& input,
                            const VehicleSensors& sensors, float dt);
 
 }  // namespace pk::engine::vehicle

@@ -6,8 +6,8 @@
 
 namespace pk::engine::vehicle {
 
-VehicleSpec readVehicleSpec(const nlohmann::json& j, const std::string& where) {
-  VehicleSpec s;
+VehicleTuning readVehicleTuning(const nlohmann::json& j, const std::string& where) {
+  VehicleTuning s;
   if (!componentObject(j, where,
                        {"motorTorque", "reverseTorque", "brakeTorque", "holdTorque", "handbrakeTorque",
                         "coastTorque", "maxSpeed", "maxReverseSpeed", "maxSteer", "highSpeedSteer",
@@ -60,7 +60,7 @@ void VehicleSystem::sceneLoaded(Scene& scene) {
     Car car;
     car.object = i;
     car.generation = d.generation;
-    car.spec = readVehicleSpec(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicle");
+    car.tune = readVehicleTuning(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicle");
     collectWheels(scene, i, car.wheels);
     cars_.push_back(std::move(car));
   }
@@ -92,7 +92,7 @@ void VehicleSystem::fixedStep(Scene& scene, double dt) {
     sensors.kinematic = d.rigidBody->kinematic;
     // Only the player's car listens to the controls; any other stands with its brakes on.
     DriveInput input = d.tag == "Player" ? controls : DriveInput{};
-    VehicleCommand cmd = stepVehicle(car.spec, car.state, input, sensors, float(dt));
+    VehicleCommand cmd = stepVehicle(car.tune, car.state, input, sensors, float(dt));
     for (auto& w : car.wheels) {
       ObjectData& wd = scene.data(w.collider);
       if (!wd.alive || !wd.wheelCollider) continue;

@@ -9,7 +9,7 @@
 namespace pk::engine::vehicle {
 
 // Reads a "vehicle" component; unknown keys and bad values are logged and left at defaults.
-VehicleSpec readVehicleSpec(const nlohmann::json& j, const std::string& where);
+VehicleTuning readVehicleTuning(const nlohmann::json& j, const std::string& where);
 
 class VehicleSystem final : public System {
  public:
@@ -29,7 +29,7 @@ class VehicleSystem final : public System {
   struct Car {
     uint32_t object = 0;
     uint32_t generation = 0;
-    VehicleSpec spec;
+    VehicleTuning tune;
     VehicleState state;
     std::vector<WheelRef> wheels;
   };
