@@ -81,7 +81,9 @@ TEST_F(PhysicsFixture, VehicleCamerasFollowTheActivePlayerCar) {
                                     // the last two take their mode from their names
                                     {"vehicleCamera", i < 2 ? json{{"mode", modes[i]}} : json::object()}}}});
   load({ground(), car("car1", {-20, 0.05f, 0}, 0, {{"active", false}}), car("car2", {10, 0.05f, 5}, 90),
-        {{"name", "Cams"}, {"children", cams}}});
+        {{"name", "Cams"}, {"children", cams}},
+        {{"name", "wall"}, {"active", false}, {"position", {0, 2, 5}},
+         {"components", {{"collider", {{"size", {1, 4, 20}}}}}}}});
   world.frames(1);
   Vec3 carAt = world.obj("car2").position();
   Vec3 carFwd = world.obj("car2").forward();  // +x
@@ -102,6 +104,14 @@ TEST_F(PhysicsFixture, VehicleCamerasFollowTheActivePlayerCar) {
   // The chase camera keeps up with the car as it drives off.
   drive(1, 0, 120);
   EXPECT_LT(distance(chase.position(), world.obj("car2").position() - carFwd * 6.5f + Vec3{0, 2.6f, 0}), 2.5f);
+  // A wall behind the car keeps the chase camera in front of it.
+  seconds(3);  // standing
+  Vec3 parked = world.obj("car2").position();
+  world.obj("wall").setPosition({parked.x - 3.5f, 2, parked.z});
+  world.obj("wall").setActive(true);
+  world.frames(60);
+  EXPECT_GT(chase.position().x, parked.x - 3);
+  EXPECT_LT(distance(chase.position(), parked), 4);
   // Switching cars: the camera follows whichever is the active player car.
   world.obj("car2").setActive(false);
   world.obj("car1").setActive(true);

@@ -107,6 +107,8 @@ TEST_F(PhysicsFixture, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
   ASSERT_TRUE(physics.raycast({0, 1, 0}, {1, 0, 0}, 10, &hit));
   EXPECT_EQ(hit.object.name(), "post");
   EXPECT_NEAR(hit.point.x, 4.5f, 1e-3);
+  // A ray that starts inside a collider passes out of it without a hit, whichever way.
+  for (Vec3 dir : {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, -1}}) EXPECT_FALSE(physics.raycast({5, 1, 0}, dir, 5, &hit));
 
   physics.raysHitTriggers = true;
   ASSERT_TRUE(physics.raycast({0, 5, 0}, {0, -1, 0}, 10, &hit));

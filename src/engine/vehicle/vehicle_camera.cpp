@@ -108,6 +108,7 @@ void VehicleCameraSystem::lateUpdate(Scene& scene, float dt) {
 
 void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
   SceneObject car = scene.findWithTag("Player");
+  const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
   for (Cam& c : cams_) {
     const ObjectData& d = scene.data(c.object);
     bool live = d.alive && d.generation == c.generation && scene.activeInHierarchy(c.object);
@@ -115,7 +116,22 @@ void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
       c.following = false;
       continue;
     }
-    CameraPose target = cameraTarget(c.rig, scene.worldPosition(car.index()), scene.worldRotation(car.index()));
+    Vec3 carAt = scene.worldPosition(car.index());
+    CameraPose target = cameraTarget(c.rig, carAt, scene.worldRotation(car.index()));
+    if (physics && c.rig.mode != CameraMode::Driver) {
+      // A wall between the car and the camera pulls the camera in front of it. The ray
+      // starts inside the car's body, which it then passes through.
+      Vec3 from = carAt + Vec3::up() * 1.0f;
+      Vec3 span = target.position - from;
+      float len = span.length();
+      RaycastHit hit;
+      if (len > 0.5f && physics->raycast(from, span, len, &hit)) {
+        Vec3 ahead = target.rotation.rotate(Vec3::forward());
+        target.position = from + span.normalized() * std::max(hit.distance - 0.3f, 0.3f);
+        Vec3 look = target.position + ahead * len;  // keep the view direction
+        target.rotation = Quat::lookRotation(look - target.position, Vec3::up());
+      }
+    }
     CameraPose cur{scene.worldPosition(c.object), scene.worldRotation(c.object)};
     CameraPose next = snap || !c.following ? target : followTarget(cur, target, c.rig.smooth, dt);
     scene.setWorldPosition(c.object, next.position);
