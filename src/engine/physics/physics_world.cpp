@@ -56,31 +56,8 @@ bool readObj(const std::string& path, TriangleMesh& mesh) {
   return !mesh.indices.empty();
 }
 
-// Whether a point lies inside one solid part of an entry (boxes, spheres, capsules).
-bool insidePart(const Entry& e, int child, const btVector3& p) {
-  if (!e.compound || child < 0 || child >= e.compound->getNumChildShapes()) return false;
-  btTransform t = e.co->getWorldTransform() * e.compound->getChildTransform(child);
-  btVector3 q = t.invXform(p);
-  const btCollisionShape* s = e.compound->getChildShape(child);
-  switch (s->getShapeType()) {
-    case BOX_SHAPE_PROXYTYPE: {
-      btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
-      return std::abs(q.x()) <= h.x() && std::abs(q.y()) <= h.y() && std::abs(q.z()) <= h.z();
-    }
-    case SPHERE_SHAPE_PROXYTYPE:
-      return q.length() <= static_cast<const btSphereShape*>(s)->getRadius();
-    case CAPSULE_SHAPE_PROXYTYPE: {
-      auto* c = static_cast<const btCapsuleShape*>(s);
-      btScalar y = std::clamp(q.y(), -c->getHalfHeight(), c->getHalfHeight());
-      return (q - btVector3(0, y, 0)).length() <= c->getRadius();
-    }
-    default:
-      return false;
-  }
-}
-
-// Ray queries: every layer but 2, triggers as the world says, closest hit. A ray that
-// starts inside a collider does not hit that collider.
+// Ray queries: every layer but 2, triggers as the world says, closest hit. (Bullet's rays
+// pass out of a collider they start in without a hit.)
 struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
   QueryRay(const btVector3& from, const btVector3& to, const Scene& s, bool triggers)
       : ClosestRayResultCallback(from, to), scene(s), hitTriggers(triggers) {}
@@ -96,7 +73,6 @@ struct QueryRay : btCollisionWorld::ClosestRayResultCallback {
     if (e->compound && e->compound->getNumChildShapes() == 1) child = 0;
     uint32_t obj = e->objectOfChild(child);
     if (scene.data(obj).layer == 2) return m_closestHitFraction;
-    if (insidePart(*e, child, m_rayFromWorld)) return m_closestHitFraction;
     hitObject = obj;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
   }
