@@ -117,10 +117,15 @@ TEST_F(DriveFixture, DrivingReversingAndSteeringShowInTheWheels) {
   EXPECT_GT(yaw() - before, 20);
 }
 
-TEST_F(DriveFixture, AKinematicCarIsNotDriven) {
-  loadCar({{"components", {{"rigidBody", {{"kinematic", true}}}}}});
+TEST_F(DriveFixture, OnlyTheActivePlayerCarIsDrivenAndNotWhenKinematic) {
+  load({ground(), car("car", {0, 0.05f, 0}, 0, {{"components", {{"rigidBody", {{"kinematic", true}}}}}}),
+        car("parked", {6, 0.05f, 0}, 0, {{"tag", "Untagged"}}), car("spare", {-6, 0.05f, 0}, 0, {{"active", false}})});
+  seconds(1);
   Vec3 at = pos();
+  Vec3 parked = world.obj("parked").position();
   drive(1, 1, 120);
+  EXPECT_LT(distance(world.obj("parked").position(), parked), 0.002f);
+  EXPECT_EQ(data("spare/wheelRL").wheelCollider->motorTorque, 0);
   EXPECT_EQ(pos(), at);
   EXPECT_EQ(wheel("wheelRL").motorTorque, 0);
   EXPECT_EQ(wheel("wheelRL").rpm, 0);
