@@ -170,6 +170,16 @@ TEST_F(DriveFixture, TheWheelsKeepTheirGripThroughABayOfTriggers) {
   }
 }
 
+TEST_F(DriveFixture, AMovingBodyUnderTheWheelsFeelsTheCar) {
+  // A plank balanced on a ridge tips under a car standing off its middle.
+  load({ground(),
+        {{"name", "ridge"}, {"position", {0, 0.5, 0}}, {"components", {{"collider", {{"size", {0.2, 1, 8}}}}}}},
+        box("plank", {0, 1.15f, 0}, {8, 0.3f, 8}, 300),
+        car("car", {2.0f, 1.35f, 0})});
+  world.frames(20);
+  EXPECT_LT(world.obj("plank").right().y, -0.05f);
+}
+
 TEST_F(DriveFixture, WheelModelsSpinSteerAndSitOnTheGround) {
   loadCar();
   world.engine().input().drive = {1, -1, false};

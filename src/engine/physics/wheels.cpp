@@ -33,6 +33,8 @@ struct Contact {
   Wheel* wheel = nullptr;
   WheelColliderData* data = nullptr;
   bool grounded = false;
+  btRigidBody* ground = nullptr;  // a moving body under the wheel takes the reaction
+  btVector3 groundRel;
   btVector3 rel, fwd, side;
   btScalar massFwd = 0, massSide = 0;
   btScalar drive = 0, brakeMax = 0, gripMax = 0;
@@ -89,6 +91,12 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
     b.applyForce(f, rel);
     force += f;
     torque += rel.cross(f);
+    auto* under = const_cast<btRigidBody*>(btRigidBody::upcast(ray.m_collisionObject));
+    if (under && under != &b && under->getInvMass() > 0) {
+      c.ground = under;
+      c.groundRel = point - under->getCenterOfMassPosition();
+      under->applyForce(-f, c.groundRel);
+    }
 
     btQuaternion steer(up, btScalar(w.steerAngle) * SIMD_RADS_PER_DEG);
     btVector3 dir = quatRotate(steer, carFwd);
@@ -110,15 +118,16 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
   // so a braked car at rest on a slope stays put.
   btVector3 dv = (gravity + force * b.getInvMass()) * dt;
   btVector3 dw = b.getInvInertiaTensorWorld() * torque * dt;
-  auto pointVelocity = [&](const btVector3& rel) {
-    return b.getLinearVelocity() + dv + (b.getAngularVelocity() + dw).cross(rel);
+  auto pointVelocity = [&](const Contact& c) {
+    btVector3 v = b.getLinearVelocity() + dv + (b.getAngularVelocity() + dw).cross(c.rel);
+    return c.ground ? v - c.ground->getVelocityInLocalPoint(c.groundRel) : v;
   };
 
   for (int it = 0; it < kIterations; ++it) {
     for (size_t i = 0; i < n; ++i) {
       Contact& c = cs[i];
       if (!c.grounded || c.gripMax <= 0) continue;
-      btVector3 v = pointVelocity(c.rel);
+      btVector3 v = pointVelocity(c);
       c.lateral = std::clamp(c.lateral - v.dot(c.side) * c.massSide, -c.gripMax, c.gripMax);
       c.brake = std::clamp(c.brake - v.dot(c.fwd) * c.massFwd, -c.brakeMax, c.brakeMax);
       if (it > 0) c.brake = std::clamp(c.brake, -c.brakeMax, c.brakeMax);
@@ -130,6 +139,7 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
       }
       btVector3 impulse = c.fwd * (along - c.appliedFwd) + c.side * (across - c.appliedSide);
       b.applyImpulse(impulse, c.rel);
+      if (c.ground) c.ground->applyImpulse(-impulse, c.groundRel);
       c.appliedFwd = along;
       c.appliedSide = across;
     }
@@ -143,7 +153,7 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
     w.grounded = c.grounded;
     btScalar radius = std::max<btScalar>(w.radius, 0.01);
     if (c.grounded && c.fwd.length2() > 0) {
-      btScalar roll = pointVelocity(c.rel).dot(c.fwd);
+      btScalar roll = pointVelocity(c).dot(c.fwd);
       c.wheel->rpm = roll / (SIMD_2_PI * radius) * 60;
     } else if (w.brakeTorque > 0) {
       c.wheel->rpm = 0;
