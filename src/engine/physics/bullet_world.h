@@ -31,11 +31,12 @@ struct Entry {
   enum Kind { Body, Static, Trigger } kind = Static;
   uint32_t object = 0;  // the body's object, or the object carrying the colliders
   uint32_t generation = 0;
-  std::unique_ptr<btCompoundShape> compound;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshData;
+  // Declared so that each goes before what it points into: object, compound, parts, triangles.
   std::vector<std::vector<btScalar>> meshVertices;
   std::vector<std::vector<int>> meshIndices;
+  std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshData;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::unique_ptr<btCompoundShape> compound;
   std::vector<uint32_t> childObject;  // compound child -> object carrying that collider
   std::unique_ptr<btCollisionObject> co;
   btRigidBody* body = nullptr;  // set for Body entries
