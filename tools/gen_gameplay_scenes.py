@@ -17,11 +17,11 @@ import re
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PLACEMENT_H = ROOT / "src/game/gameplay/level_placement.h"
 SCENES = ROOT / "assets/scenes"
-# Until physics and the menus are both on main, the script waits outside the CTest glob.
-E2E = ROOT / "tests/e2e/pending"
+E2E = ROOT / "tests/e2e"
 
 # The prefab of each player car, car1..car9.
-CAR_PREFABS = ["player_car"] * 9
+CAR_PREFABS = ["player_car1", "player_car2", "player_car3", "player_car4", "player_car5",
+               "player_car6", "player_car7", "player_car8", "player_car9"]
 CAR_PAINTS = ["#c81e1e", "#1e5ac8", "#f0c419", "#1f9e4a", "#f2f2f2",
               "#202020", "#e86a10", "#7a2fb5", "#8fa3b8"]
 
@@ -741,9 +741,8 @@ def main():
         path.write_text(dump(doc) + "\n")
         print("wrote", path.relative_to(ROOT))
         docs[mode] = doc
-    (ROOT / "tests/e2e/gameplay_road_start.script").write_text(start_script(docs["Road"]))
-    print("wrote tests/e2e/gameplay_road_start.script")
-    for name, text in (("gameplay_road45.script", road_script(docs["Road"])),
+    for name, text in (("gameplay_road_start.script", start_script(docs["Road"])),
+                       ("gameplay_road45.script", road_script(docs["Road"])),
                        ("gameplay_every_bay.script", every_bay_script(docs)),
                        ("gameplay_nine_cars.script", nine_cars_script(docs["Road"])),
                        ("gameplay_traffic_crash.script", traffic_script(docs["Road"]))):
