@@ -1,0 +1,21 @@
+#pragma once
+// The run's settings store: opened from the data folder, committed at every frame's end.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/services.h"
+
+namespace pk::engine {
+
+struct StoreHandle {
+  virtual ~StoreHandle() = default;
+  SettingsStore* store = nullptr;
+  virtual void commit() = 0;
+  virtual std::map<std::string, int32_t> all() = 0;
+};
+
+std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir);
+
+}  // namespace pk::engine
