@@ -59,7 +59,8 @@ class TimedSequence {
       return;
     }
     p.remaining -= dt;
-    if (p.remaining <= 1e-9) resume();
+    // A microsecond of slack absorbs float rounding in the summed frame deltas.
+    if (p.remaining <= 1e-6) resume();
   }
 
  private:

@@ -13,13 +13,13 @@ namespace {
 const std::string kEmpty;
 
 ObjectData* dataOf(const SceneObject& o, const char* what) {
-  ObjectData* d = o.scene() ? o.scene()->resolve(o) : nullptr;
+  ObjectData* d = engine::Scene::isLive(o.scene()) ? o.scene()->resolve(o) : nullptr;
   if (!d) reportStaleHandle(what);
   return d;
 }
 }  // namespace
 
-bool SceneObject::valid() const { return scene_ && scene_->resolve(*this); }
+bool SceneObject::valid() const { return engine::Scene::isLive(scene_) && scene_->resolve(*this); }
 
 const std::string& SceneObject::name() const {
   auto* d = dataOf(*this, "name");
@@ -161,7 +161,7 @@ WheelCollider SceneObject::wheelCollider() const {
     return d && d->member ? &*d->member : nullptr;                                 \
   }                                                                                \
   bool Handle::valid() const {                                                     \
-    ObjectData* d = object_.scene() ? object_.scene()->resolve(object_) : nullptr; \
+    ObjectData* d = engine::Scene::isLive(object_.scene()) ? object_.scene()->resolve(object_) : nullptr; \
     return d && d->member;                                                         \
   }
 

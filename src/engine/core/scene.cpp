@@ -20,11 +20,29 @@ static uint32_t nextGeneration() {
   return ++g;
 }
 
+namespace {
+// Scenes alive now; rarely more than two (the current one and one being built).
+std::vector<const Scene*>& liveScenes() {
+  static std::vector<const Scene*> live;
+  return live;
+}
+}  // namespace
+
+bool Scene::isLive(const Scene* scene) {
+  for (const Scene* s : liveScenes())
+    if (s == scene) return true;
+  return false;
+}
+
 Scene::Scene(std::string name, int buildIndex, const Services* services)
-    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {}
+    : name_(std::move(name)), buildIndex_(buildIndex), services_(services) {
+  liveScenes().push_back(this);
+}
 
 Scene::~Scene() {
   if (running_) end();
+  auto& live = liveScenes();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 uint32_t Scene::create(std::string name, uint32_t parent) {

@@ -69,6 +69,9 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
+  // True while a scene at that address is alive: handles check this before anything else.
+  static bool isLive(const Scene* scene);
+
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
   const Services* services() const { return services_; }

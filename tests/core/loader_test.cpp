@@ -1,0 +1,244 @@
+// Scene files: fields by kind, prefabs, and one clear error for each kind of bad content.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/world.h"
+
+namespace pk {
+namespace {
+
+using nlohmann::json;
+
+class Holder : public Behaviour {
+ public:
+  SceneObject target;
+  std::vector<SceneObject> list;
+  Image image;
+  Label label;
+  AudioClip clip;
+  Material material;
+  std::vector<Texture> textures;
+  int32_t count = 0;
+  float speed = 0;
+  bool flag = false;
+  Color tint;
+  void go() {}
+  static void describe(ClassBuilder<Holder>& c) {
+    c.field("target", &Holder::target)
+        .field("list", &Holder::list)
+        .field("image", &Holder::image)
+        .field("label", &Holder::label)
+        .field("clip", &Holder::clip)
+        .field("material", &Holder::material)
+        .field("textures", &Holder::textures)
+        .field("count", &Holder::count)
+        .field("speed", &Holder::speed)
+        .field("flag", &Holder::flag)
+        .field("tint", &Holder::tint)
+        .op("go", &Holder::go);
+  }
+};
+
+json goodScene() {
+  return json::parse(R"({
+    "materials": {"red": {"color": "#ff0000"}},
+    "objects": [
+      {"name": "Canvas", "components": {"canvas": {}}, "children": [
+        {"name": "meter", "components": {"image": {"fill": 0}}},
+        {"name": "score", "components": {"label": {"text": "0"}}},
+        {"name": "btn", "components": {"image": {}, "button": {"onClick": "Holder.go"}}}
+      ]},
+      {"name": "H", "behaviours": [{"class": "Holder", "fields": {
+        "target": "Canvas/score", "list": ["meter", "./kid"], "image": "meter", "label": "score",
+        "clip": "click", "material": "red", "textures": ["crash"], "count": 7, "speed": 2.5,
+        "flag": true, "tint": [0, 1, 0, 1]}}],
+       "children": [{"name": "kid"}]}
+    ]})");
+}
+
+class Loader : public testing::Test {
+ protected:
+  Loader() : world(false) { world.registry().add<Holder>("Holder"); }
+  Holder& holder() {
+    return static_cast<Holder&>(
+        *world.scene().data(world.obj("H").index()).behaviours[0].behaviour);
+  }
+  test::TestWorld world;
+};
+
+TEST_F(Loader, FillsFieldsOfEveryKind) {
+  world.loadJson(goodScene());
+  Holder& h = holder();
+  EXPECT_EQ(h.target.path(), "Canvas/score");
+  ASSERT_EQ(h.list.size(), 2u);
+  EXPECT_EQ(h.list[1].path(), "H/kid");
+  EXPECT_FLOAT_EQ(h.image.fillAmount(), 0);
+  EXPECT_EQ(h.label.text(), "0");
+  EXPECT_EQ(h.clip.name, "click");
+  EXPECT_EQ(h.material.name, "red");
+  EXPECT_EQ(h.textures[0].name, "crash");
+  EXPECT_EQ(h.count, 7);
+  EXPECT_FLOAT_EQ(h.speed, 2.5f);
+  EXPECT_TRUE(h.flag);
+  EXPECT_EQ(h.tint, (Color{0, 1, 0, 1}));
+}
+
+TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    const char* pointer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"unknown class", [](json& d) { d["objects"][1]["behaviours"][0]["class"] = "Nope"; },
+       "/objects/1/behaviours/0/class", "unknown class \"Nope\""},
+      {"unknown field", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["nope"] = 1; },
+       "/objects/1/behaviours/0/fields/nope", "has no field \"nope\""},
+      {"missing object", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["target"] = "Gone"; },
+       "/objects/1/behaviours/0/fields/target", "no object at path \"Gone\""},
+      {"wrong type", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["count"] = "seven"; },
+       "/objects/1/behaviours/0/fields/count", "expected an integer"},
+      {"object without image", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["image"] = "score"; },
+       "/objects/1/behaviours/0/fields/image", "has no image"},
+      {"int out of range", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["count"] = 4294967296LL; },
+       "/objects/1/behaviours/0/fields/count", "32-bit"},
+      {"unknown material", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["material"] = "blue"; },
+       "/objects/1/behaviours/0/fields/material", "no material named \"blue\""},
+      {"unknown component", [](json& d) { d["objects"][0]["components"]["warp"] = json::object(); },
+       "/objects/0/components/warp", "unknown component"},
+      {"bad binding", [](json& d) { d["objects"][0]["children"][2]["components"]["button"]["onClick"] = "Holder.nope"; },
+       "/objects/0/children/2/components/button/onClick", "no operation \"nope\""},
+      {"layer out of range", [](json& d) { d["objects"][1]["layer"] = 40; }, "/objects/1/layer", "0..31"},
+      {"nameless object", [](json& d) { d["objects"][1].erase("name"); }, "/objects/1", "needs a \"name\""},
+      {"missing prefab", [](json& d) { d["objects"][1]["prefab"] = "no_such_prefab"; },
+       "/objects/1/prefab", "cannot open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = goodScene();
+    c.breakIt(doc);
+    try {
+      world.loadJson(doc, "Broken");
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::ContentError& e) {
+      EXPECT_EQ(e.file, "<Broken>");
+      EXPECT_EQ(e.pointer, c.pointer);
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+    }
+  }
+}
+
+TEST_F(Loader, MalformedJsonNamesTheFile) {
+  auto dir = std::filesystem::temp_directory_path() / "pk_loader_test";
+  std::filesystem::create_directories(dir);
+  auto file = dir / "bad.json";
+  std::ofstream(file) << "{\"objects\": [";
+  try {
+    engine::SceneLoader::parseFile(file);
+    ADD_FAILURE() << "parsed";
+  } catch (const engine::ContentError& e) {
+    EXPECT_EQ(e.file, file.string());
+    EXPECT_NE(e.reason.find("malformed JSON"), std::string::npos);
+  }
+}
+
+TEST_F(Loader, APrefabInstanceOverridesItsKeys) {
+  // The car prefab of the game, laid under overrides.
+  json doc = {{"materials", {{"carPaint", json::object()}, {"carGlass", json::object()},
+                             {"trafficPaint", json::object()}, {"tyre", json::object()}}},
+              {"objects",
+               {{{"prefab", "player_car"}, {"name", "car3"}, {"active", false},
+                 {"position", {1, 2, 3}}, {"children", {{{"name", "extra"}}}}}}}};
+  world.loadJson(doc);
+  SceneObject car = world.obj("car3");
+  EXPECT_FALSE(car.activeSelf());
+  EXPECT_EQ(car.tag(), "Player");
+  EXPECT_EQ(car.position(), (Vec3{1, 2, 3}));
+  EXPECT_TRUE(world.obj("car3/body"));
+  EXPECT_TRUE(world.obj("car3/extra"));
+}
+
+TEST(Catalogue, EverySceneLoadsByNameAndIndexAndUnknownNamesAreLogged) {
+  test::TestWorld world;
+  for (size_t i = 0; i < engine::kSceneCatalogue.size(); ++i) {
+    std::string name(engine::kSceneCatalogue[i]);
+    SCOPED_TRACE(name);
+    world.engine().load(name);
+    world.frames(1);
+    EXPECT_EQ(world.engine().activeName(), name);
+    EXPECT_EQ(world.engine().activeBuildIndex(), int(i));
+  }
+  world.engine().load(0);
+  EXPECT_EQ(world.engine().activeBuildIndex(), 9) << "a load waits for the end of the frame";
+  world.frames(1);
+  EXPECT_EQ(world.engine().activeName(), "Boot");
+
+  world.log().clear();
+  world.engine().load("Nowhere");
+  world.frames(1);
+  EXPECT_EQ(world.engine().activeName(), "Boot");
+  ASSERT_EQ(world.log().lines().size(), 1u);
+  EXPECT_NE(world.log().lines()[0].find("\"Nowhere\""), std::string::npos);
+}
+
+TEST(OpenUrl, OnlyHttpAndHttpsAddressesOpen) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  for (Case c : {Case{"https://example.org/store/apps/details?id=a.b", true},
+                 Case{"http://example.org/", true}, Case{"HTTPS://example.org/", true},
+                 Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+                 Case{"https://", false}, Case{"https://a.org/ --help", false},
+                 Case{"-https://a.org", false}, Case{"https://a.org/\n", false}}) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(engine::isOpenableUrl(c.url), c.opens);
+  }
+  engine::AppServices app;
+  app.launchBrowser = false;
+  engine::LogCapture log;
+  app.openUrl("ftp://x");
+  app.openUrl("https://x.org");
+  EXPECT_EQ(app.opened, (std::vector<std::string>{"https://x.org"}));
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+class Counter : public Behaviour {
+ public:
+  static inline int a = 0, b = 0;
+  void pa() { ++a; }
+  void pb() { ++b; }
+  static void describe(ClassBuilder<Counter>& c) { c.op("pa", &Counter::pa).op("pb", &Counter::pb); }
+};
+
+TEST(Taps, TopmostElementTakesTheTapAndOverlaysSwallowIt) {
+  test::TestWorld world(false);
+  world.registry().add<Counter>("Counter");
+  world.loadJson(json::parse(R"({"objects": [
+    {"name": "C", "behaviours": [{"class": "Counter"}]},
+    {"name": "Canvas", "components": {"canvas": {}}, "children": [
+      {"name": "a", "components": {"rect": {"pos": [-300, 0], "size": [200, 200]}, "image": {},
+        "button": {"onClick": "Counter.pa"}},
+       "children": [{"name": "icon", "components": {"rect": {"size": [50, 50]}, "image": {}}}]},
+      {"name": "b", "components": {"rect": {"pos": [300, 0], "size": [200, 200]}, "image": {},
+        "button": {"onClick": "Counter.pb"}}},
+      {"name": "lock", "components": {"rect": {"pos": [300, 0], "size": [220, 220]}, "image": {}}}
+    ]}]})"));
+  EXPECT_TRUE(world.tap("icon"));  // a child without a button passes the tap up
+  EXPECT_EQ(Counter::a, 1);
+  EXPECT_FALSE(world.tap("b"));  // the lock over b takes it
+  EXPECT_EQ(Counter::b, 0);
+  world.obj("lock").setActive(false);
+  EXPECT_TRUE(world.tap("b"));
+  EXPECT_EQ(Counter::b, 1);
+
+  // Laid out for 1920x1080 and scaled to any screen: the same tap lands at 1280x720.
+  world.engine().ui().setScreen(1280, 720);
+  EXPECT_TRUE(world.engine().tap({640 - 200, 360}));
+  EXPECT_EQ(Counter::a, 2);
+}
+
+}  // namespace
+}  // namespace pk

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A broken scene file stops the game with file, JSON pointer and reason, exit 3.
+set -u
+bin=$1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+# The game finds assets/ beside its folder's parents, so a copy of both stands alone.
+mkdir -p "$tmp/game/build"
+cp "$bin" "$tmp/game/build/parking"
+cp -r "$root/assets" "$tmp/game/assets"
+echo 'print' > "$tmp/s"
+printf '{"name": "Menu", "objects": [{"name": "x", "layer": "eight"}]}' > "$tmp/game/assets/scenes/Menu.json"
+"$tmp/game/build/parking" --headless --data-dir "$tmp/d" --script "$tmp/s" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+if [ $rc != 3 ] || ! grep -q 'Menu.json: /objects/0/layer: expected an integer' "$tmp/err"; then
+  echo "FAIL: exit $rc"; cat "$tmp/err"; exit 1
+fi
+printf '{"objects": [' > "$tmp/game/assets/scenes/Menu.json"
+"$tmp/game/build/parking" --headless --data-dir "$tmp/d" --script "$tmp/s" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+if [ $rc != 3 ] || ! grep -q 'Menu.json: /: malformed JSON' "$tmp/err"; then
+  echo "FAIL malformed: exit $rc"; cat "$tmp/err"; exit 1
+fi
+[ -s "$tmp/out" ] && { echo "FAIL: ran a frame on bad content"; exit 1; }
+echo ok
