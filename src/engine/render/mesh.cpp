@@ -189,13 +189,13 @@ MeshData carBody(const std::map<std::string, float>& p) {
   b.roundedBox({0, c + hl / 2, 0}, {W / 2, hl / 2, L / 2}, std::min(0.22f, hl * 0.45f), 0.0f, 0, 4);
   float cabinL = L * 0.52f, cabinW = W * 0.9f, taper = 0.24f, shift = -L * 0.06f, cz = -L * 0.06f;
   float roofHalfZ = cabinL / 2 * (1 - taper) * 0.97f, roofHalfX = cabinW / 2 * (1 - taper) * 0.97f;
-  b.roundedBox({0, H - 0.025f, cz + shift}, {roofHalfX, 0.035f, roofHalfZ}, 0.03f);
+  b.roundedBox({0, H - 0.035f, cz + shift}, {roofHalfX, 0.035f, roofHalfZ}, 0.03f);
   b.part();  // glass: the cabin
   b.roundedBox({0, c + hl - 0.04f + hc / 2, cz}, {cabinW / 2, hc / 2, cabinL / 2}, 0.14f, taper, shift, 4);
   b.part();  // trim: bumpers and sills
   float by = c + 0.14f;
-  b.roundedBox({0, by, L / 2 - 0.06f}, {W / 2 * 0.97f, 0.11f, 0.1f}, 0.06f);
-  b.roundedBox({0, by, -L / 2 + 0.06f}, {W / 2 * 0.97f, 0.11f, 0.1f}, 0.06f);
+  b.roundedBox({0, by, L / 2 - 0.1f}, {W / 2 * 0.97f, 0.11f, 0.1f}, 0.06f);
+  b.roundedBox({0, by, -L / 2 + 0.1f}, {W / 2 * 0.97f, 0.11f, 0.1f}, 0.06f);
   b.roundedBox({W / 2 - 0.01f, c + 0.06f, 0}, {0.03f, 0.06f, L * 0.3f}, 0.02f);
   b.roundedBox({-W / 2 + 0.01f, c + 0.06f, 0}, {0.03f, 0.06f, L * 0.3f}, 0.02f);
   b.part();  // head lights
@@ -271,11 +271,14 @@ const std::vector<std::string>& meshNames() {
 
 std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::string, float>& p) {
   Builder b;
+  b.part();
   if (name == "box") {
     b.box({}, Vec3{param(p, "x", 1), param(p, "y", 1), param(p, "z", 1)} * 0.5f);
   } else if (name == "plane") {
     float hw = param(p, "width", 10) / 2, hl = param(p, "length", 10) / 2;
-    float su = 2 * hw / kUvMetres, sv = 2 * hl / kUvMetres;
+    // "fit": the texture once across the plane (a bay's markings); else one copy per 4 m.
+    bool fit = param(p, "fit", 0) != 0;
+    float su = fit ? 1 : 2 * hw / kUvMetres, sv = fit ? 1 : 2 * hl / kUvMetres;
     b.quad({-hw, 0, hl}, {hw, 0, hl}, {hw, 0, -hl}, {-hw, 0, -hl}, {0, 1, 0}, {0, 0}, {su, 0}, {su, sv}, {0, sv});
   } else if (name == "cylinder") {
     float r = param(p, "radius", 0.5f), h = param(p, "height", 1);

@@ -47,8 +47,10 @@ Poly roundedRect(float x0, float y0, float x1, float y1, float rx, float ry) {
 
 // A band between two radii over an angle range, as convex quads.
 void arcBand(std::vector<Piece>& out, Vec2 c, float r0, float r1, float a0, float a1, int n, float shade = 1) {
+  // Neighbours overlap a little so their anti-aliased edges leave no seam between them.
+  float step = (a1 - a0) / n, lap = step * 0.15f;
   for (int i = 0; i < n; ++i) {
-    float a = a0 + (a1 - a0) * float(i) / n, b = a0 + (a1 - a0) * float(i + 1) / n;
+    float a = a0 + step * float(i) - lap, b = a0 + step * float(i + 1) + lap;
     out.push_back({{{c.x + std::cos(a) * r1, c.y + std::sin(a) * r1}, {c.x + std::cos(b) * r1, c.y + std::sin(b) * r1},
                     {c.x + std::cos(b) * r0, c.y + std::sin(b) * r0}, {c.x + std::cos(a) * r0, c.y + std::sin(a) * r0}},
                    shade});
@@ -157,7 +159,8 @@ std::vector<Poly> cutToFill(const Poly& p, FillMethod m, float amount) {
   float total = amount * 2 * kPi;
   for (float a0 = 0; a0 < total - 1e-6f; a0 += kPi / 2) {
     float a1 = std::min(total, a0 + kPi / 2);
-    Vec2 da{std::sin(a0), -std::cos(a0)}, db{std::sin(a1), -std::cos(a1)};
+    float lapped = a1 < total ? a1 + 0.02f : a1;  // overlap the next wedge: no seam
+    Vec2 da{std::sin(a0), -std::cos(a0)}, db{std::sin(lapped), -std::cos(lapped)};
     Poly w = clip(p, [&](Vec2 v) { return da.x * (v.y - 0.5f) - da.y * (v.x - 0.5f); });
     w = clip(w, [&](Vec2 v) { return (v.x - 0.5f) * db.y - (v.y - 0.5f) * db.x; });
     if (!w.empty()) out.push_back(std::move(w));

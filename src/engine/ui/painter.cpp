@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -52,7 +53,11 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
       if (p.points.size() < 3 || p.color.a <= 0) continue;
       if (p.texture.empty()) {
         pts.clear();
-        for (Vec2 v : p.points) pts.push_back({v.x, v.y});
+        // Repeated points give ImGui's edge normals no direction: drop them.
+        for (Vec2 v : p.points)
+          if (pts.empty() || std::abs(pts.back().x - v.x) + std::abs(pts.back().y - v.y) > 0.05f) pts.push_back({v.x, v.y});
+        while (pts.size() > 1 && std::abs(pts.back().x - pts[0].x) + std::abs(pts.back().y - pts[0].y) <= 0.05f) pts.pop_back();
+        if (pts.size() < 3) continue;
         // ImGui's anti-aliased fringe wants clockwise points on screen.
         if (polyArea(p.points) > 0) {
           float s = 0;
