@@ -80,7 +80,7 @@ std::vector<Piece> shapePieces(const std::string& s, bool& square) {
     out.push_back({circle(c, 0.15f, 0.15f, 32), 0.7f});
     // A mark at the top of the rim shows how far the wheel is turned.
     std::vector<Piece> mark;
-    arcBand(mark, c, 0.375f, 0.505f, -kPi / 2 - 0.2f, -kPi / 2 + 0.2f, 4);
+    arcBand(mark, c, 0.375f, 0.5f, -kPi / 2 - 0.2f, -kPi / 2 + 0.2f, 4);
     for (auto& m : mark) out.push_back({m.pts, 1, true, {0.93f, 0.27f, 0.18f, 1}});
   } else if (s == "pedal") {
     square = false;
