@@ -423,29 +423,40 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* win = nullptr;
-  // Smooth edges where the driver offers them; plain otherwise.
+  SDL_GLContext gl = nullptr;
+  std::string why;
+  // Smooth edges where a GPU offers them; software GL draws plain, which is several times faster.
   for (int samples : {4, 0}) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     win = SDL_CreateWindow("Parking", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
-    if (win) break;
+    if (!win) {
+      why = SDL_GetError();
+      continue;
+    }
+    gl = SDL_GL_CreateContext(win);
+    if (!gl) {
+      why = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+      SDL_DestroyWindow(win);
+      win = nullptr;
+      continue;
+    }
+    std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
+                    gpu.find("swrast") != std::string::npos;
+    if (!samples || !software) break;
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(win);
+    gl = nullptr;
+    win = nullptr;
   }
-  if (!win) {
-    std::string why = SDL_GetError();
+  if (!win || !gl) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open the game window (" + why + ")");
-  }
-  SDL_GLContext gl = SDL_GL_CreateContext(win);
-  if (!gl) {
-    std::string why = SDL_GetError();
-    SDL_DestroyWindow(win);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return fail("no OpenGL 3.3 context (" + why + ")");
   }
   SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   auto w = std::make_unique<SdlWindow>(engine, win, gl);
-  std::string why;
   if (!w->init(&why)) return fail("cannot draw: " + why);
   return w;
 }

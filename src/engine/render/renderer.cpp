@@ -55,10 +55,10 @@ float sunShadow(float ndl) {
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
   float s = 0.0;
-  for (int x = -2; x <= 2; ++x)
-    for (int y = -2; y <= 2; ++y)
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
       s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - bias));
-  return s / 25.0;
+  return s / 9.0;
 }
 void main() {
   vec4 base = uColor * texture(uTex, vUv);
@@ -298,8 +298,11 @@ bool SceneRenderer::init(std::string* error) {
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), (void*)(3 * sizeof(float)));
   glBindVertexArray(0);
 
+  // Anisotropic filtering sharpens the ground at a slant; software GL pays dearly for it.
+  std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
   int n = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  if (!software) glGetIntegerv(GL_NUM_EXTENSIONS, &n);
   for (int i = 0; i < n; ++i) {
     std::string ext = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, unsigned(i)));
     if (ext == "GL_EXT_texture_filter_anisotropic" || ext == "GL_ARB_texture_filter_anisotropic") {
@@ -529,7 +532,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // Sky: a full-screen triangle at the far plane.
+  drawScene(viewProj, lightVP, sky, false);
+  // Sky after the opaque scene: a full-screen triangle at the far plane fills only what is left.
   glDepthMask(GL_FALSE);
   glUseProgram(skyProgram_);
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
@@ -547,7 +551,6 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
 
-  drawScene(viewProj, lightVP, sky, false);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
