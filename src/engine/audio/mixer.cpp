@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -11,7 +15,31 @@
 
 namespace pk::engine {
 
+namespace {
+// The sound libraries print their own complaints when no device answers; we say it once.
+struct QuietStderr {
+  QuietStderr() {
+    std::fflush(stderr);
+    saved = dup(2);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved >= 0) {
+      dup2(saved, 2);
+      close(saved);
+    }
+  }
+  int saved = -1;
+};
+}  // namespace
+
 std::unique_ptr<MixerAudio> MixerAudio::open(std::string* why) {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (why) *why = std::string("no sound: ") + SDL_GetError();
     return nullptr;
