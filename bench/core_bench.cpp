@@ -28,4 +28,4 @@ BENCHMARK(frame)->Arg(1)->Arg(3)->Arg(7)->Arg(9)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace pk
 
-BENCHMARK_MAIN();
+

@@ -112,6 +112,11 @@ int runApp(int argc, char** argv) {
   engine.endOfFrame = [&] { store->commit(); };
   engine.app().launchBrowser = !opt.headless;
   Modules modules = createModules(engine, registry, !opt.headless);
+  // The scene ends while the modules that follow it are still alive.
+  struct SceneEnd {
+    Engine& engine;
+    ~SceneEnd() { engine.shutdown(); }
+  } sceneEnd{engine};
 
   std::unique_ptr<Window> window;
   if (!opt.headless) {

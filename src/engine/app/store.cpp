@@ -1,23 +1,20 @@
 #include "engine/app/store.h"
 
-#include "engine/core/memory_store.h"
+#include "engine/store/sqlite_store.h"
 
 namespace pk::engine {
 
 namespace {
-// Until the SQLite store lands, progress lives for the run only.
-struct MemoryHandle final : StoreHandle {
-  MemoryStore memory;
-  MemoryHandle() { store = &memory; }
-  void commit() override {}
-  std::map<std::string, int32_t> all() override {
-    return {memory.values.begin(), memory.values.end()};
-  }
+struct SqliteHandle final : StoreHandle {
+  SqliteStore sqlite;
+  explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir) { store = &sqlite; }
+  void commit() override { sqlite.commit(); }
+  std::map<std::string, int32_t> all() override { return sqlite.all(); }
 };
 }  // namespace
 
-std::unique_ptr<StoreHandle> openStore(const std::filesystem::path&) {
-  return std::make_unique<MemoryHandle>();
+std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir) {
+  return std::make_unique<SqliteHandle>(dataDir);
 }
 
 }  // namespace pk::engine

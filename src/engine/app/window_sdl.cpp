@@ -11,6 +11,7 @@
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "engine/ads/house_ad_service.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
@@ -247,10 +248,16 @@ class SdlWindow final : public Window {
     touch_.reset();
     taps_.reset();
     tapOwners_.clear();
+    adPointers_.clear();
   }
 
   void pointerDown(Scene* scene, int64_t id, Vec2 p) {
     if (!scene) return;
+    // A full-screen ad takes every finger; it gets the tap when the finger lifts.
+    if (HouseAdService* ads = HouseAdService::current(); ads && ads->coversScreen()) {
+      adPointers_.insert(id);
+      return;
+    }
     if (touch_.pointerDown(*scene, engine_.ui(), id, p)) return;
     taps_.down(*scene, engine_.ui(), id, p);
     tapOwners_.insert(id);
@@ -261,14 +268,19 @@ class SdlWindow final : public Window {
     else if (tapOwners_.count(id)) taps_.move(*scene, engine_.ui(), id, p);
   }
   void pointerUp(Scene* scene, int64_t id, Vec2 p) {
+    HouseAdService* ads = HouseAdService::current();
+    float w = engine_.ui().width(), h = engine_.ui().height();
+    if (adPointers_.erase(id)) {
+      if (ads) ads->handleTap(p, w, h);
+      return;
+    }
     if (touch_.owns(id)) {
       touch_.pointerUp(id);
       return;
     }
     if (!scene || !tapOwners_.erase(id)) return;
     if (auto tap = taps_.up(*scene, engine_.ui(), id, p)) {
-      // Hook for the advertising overlay (HouseAdService::handleTap) goes first here
-      // once src/engine/ads/ is on main.
+      if (ads && ads->handleTap(*tap, w, h)) return;  // the ads over the game go first
       engine_.tap(*tap);
     }
   }
@@ -292,8 +304,10 @@ class SdlWindow final : public Window {
       back = back || SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_BACK);
       pad = combineDrive({pad, driveFromGamepad(g)});
     }
+    // An open full-screen ad takes the back key while it is held.
+    if (back)
+      if (HouseAdService* ads = HouseAdService::current(); ads && ads->handleBack()) back = false;
     // Only our own changes go to the input, so a script's back and drive stand.
-    // Hook for the advertising overlay (HouseAdService::handleBack) goes here.
     if (back || backHeld_) engine_.input().setBack(back);
     backHeld_ = back;
 
@@ -354,13 +368,31 @@ class SdlWindow final : public Window {
       std::map<uint32_t, float> turn;
       if (auto w = touch_.wheelObject()) turn[*w] = touch_.wheelAngle();
       UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
-      // Hook for the advertising overlay: HouseAdService::drawList(w, h) appends here.
+      if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
     if (overlay_) drawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     uiMs_ = (now() - u0) * 1000;
+  }
+
+  static void appendAds(UiDrawList& list, const std::vector<AdQuad>& quads) {
+    for (const AdQuad& q : quads) {
+      UiItem item;
+      if (!q.text.empty()) {
+        item.kind = UiItem::Text;
+        item.text = {q.rect, q.text, q.textSize, q.color, 0};
+      } else {
+        item.kind = UiItem::Poly;
+        const ScreenRect& r = q.rect;
+        item.poly.points = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+        if (!q.texture.empty()) item.poly.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        item.poly.color = q.color;
+        item.poly.texture = q.texture;
+      }
+      list.push_back(std::move(item));
+    }
   }
 
   void drawOverlay() {
@@ -393,7 +425,7 @@ class SdlWindow final : public Window {
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   TouchControls touch_;
   TapRouter taps_;
-  std::set<int64_t> tapOwners_;
+  std::set<int64_t> tapOwners_, adPointers_;
   Scene* scene_ = nullptr;
   long loads_ = -1;
   bool minimized_ = false, overlay_ = false, gizmos_ = false, backHeld_ = false, driving_ = false;

@@ -60,11 +60,13 @@ Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, Settin
   services_.physics = &noPhysics;
 }
 
-Engine::~Engine() {
-  if (scene_) {
-    for (System* s : systems_) s->sceneUnloading(*scene_);
-    scene_->end();
-  }
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown() {
+  if (!scene_) return;
+  for (System* s : systems_) s->sceneUnloading(*scene_);
+  scene_->end();
+  scene_.reset();
 }
 
 void Engine::load(std::string_view name) {

@@ -111,6 +111,8 @@ class Engine final : public Scenes {
   void frame(float realDelta);
   // A tap at a screen point (window pixels), routed to the topmost UI element there.
   bool tap(Vec2 screenPoint);
+  // Ends the current scene (onDisable for all, then the systems let go of it).
+  void shutdown();
   // Checks every catalogue scene builds; throws ContentError for the first bad one.
   void validateAllScenes() const;
 

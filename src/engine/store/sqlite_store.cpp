@@ -1,0 +1,335 @@
+#include "engine/store/sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "engine/core/log.h"
+
+namespace pk::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileName = "settings.db";
+// SQLite keeps a file's uncommitted or uncheckpointed state beside it under these suffixes;
+// they belong to that file and travel with it when it is kept aside.
+constexpr const char* kSidecars[] = {"-wal", "-journal", "-shm"};
+
+fs::path withSuffix(const fs::path& p, std::string_view suffix) {
+  fs::path r = p;
+  r += std::string(suffix);
+  return r;
+}
+
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Renames without ever replacing what is already at `to`.
+bool renameNoReplace(const fs::path& from, const fs::path& to, std::string* why) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
+    if (present(to)) {
+      errno = EEXIST;
+    } else if (std::rename(from.c_str(), to.c_str()) == 0) {
+      return true;
+    }
+  }
+  *why = std::strerror(errno);
+  return false;
+}
+
+std::string timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Moves the file and its sidecars to "<name>.damaged-<time>[-n]", a name nothing holds yet.
+// Returns the new name of the file, or empty with the reason in `why`.
+std::string keepAside(const fs::path& file, std::string* why) {
+  const std::string stem = file.filename().string() + ".damaged-" + timestamp();
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = n == 1 ? stem : stem + "-" + std::to_string(n);
+    fs::path aside = file.parent_path() / name;
+    bool taken = present(aside);
+    for (const char* s : kSidecars) taken = taken || present(withSuffix(aside, s));
+    if (taken) continue;
+    if (present(file) && !renameNoReplace(file, aside, why)) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    for (const char* s : kSidecars) {
+      std::string ignored;  // the main file has just moved in the same folder; this one will too
+      if (present(withSuffix(file, s))) renameNoReplace(withSuffix(file, s), withSuffix(aside, s), &ignored);
+    }
+    return name;
+  }
+  *why = "no free name";
+  return {};
+}
+
+bool isDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+std::string errorOf(sqlite3* db, int rc) {
+  return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    Log::write("settings store: cannot create " + dir.string() + ": " + ec.message() +
+               "; progress is kept in memory only");
+    return;
+  }
+  std::string why;
+  if (present(path_)) {
+    switch (openExisting(&why)) {
+      case Opened::ok:
+        return;
+      case Opened::unavailable:
+        Log::write("settings store: cannot open " + path_.string() + ": " + why +
+                   "; progress is kept in memory only");
+        return;
+      case Opened::damaged: {
+        saved_.clear();
+        std::string moveWhy;
+        std::string aside = keepAside(path_, &moveWhy);
+        if (aside.empty()) {
+          Log::write("settings store: " + path_.string() + " is damaged (" + why +
+                     ") and cannot be kept aside (" + moveWhy + "); progress is kept in memory only");
+          return;
+        }
+        Log::write("settings store: " + path_.string() + " is damaged (" + why + "); kept aside as " +
+                   aside + ", starting with an empty store");
+        break;
+      }
+    }
+  } else if (present(withSuffix(path_, "-wal")) || present(withSuffix(path_, "-journal"))) {
+    // A journal without its file would be replayed into the fresh one; keep it aside instead.
+    std::string moveWhy;
+    std::string aside = keepAside(path_, &moveWhy);
+    if (aside.empty()) {
+      Log::write("settings store: journal files without " + path_.string() + " cannot be kept aside (" +
+                 moveWhy + "); progress is kept in memory only");
+      return;
+    }
+    Log::write("settings store: journal files without " + path_.string() + " kept aside as " + aside + "-*");
+  }
+  if (!createFresh(&why)) {
+    close();
+    Log::write("settings store: cannot create " + path_.string() + ": " + why +
+               "; progress is kept in memory only");
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  commit();
+  close();
+}
+
+void SqliteStore::close() {
+  for (sqlite3_stmt** s : {&begin_, &upsert_, &end_, &rollback_}) {
+    sqlite3_finalize(*s);
+    *s = nullptr;
+  }
+  // Closing the last connection checkpoints the log into the file and removes it.
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
+  std::error_code ec;
+  if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) == 0 && !ec) {
+    *why = "empty file";
+    return Opened::damaged;
+  }
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db_, 50);  // another copy of the game may be closing
+    // A tampered file must not get to run its own SQL through triggers or views.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  }
+  auto fail = [&](int code, std::string what) {
+    *why = std::move(what);
+    close();
+    saved_.clear();
+    return isDamage(code) ? Opened::damaged : Opened::unavailable;
+  };
+  // A plain SQL error here means the tables are not ours: no such table or column, no unique key.
+  auto failSchema = [&](int code) {
+    return fail(code == SQLITE_ERROR ? SQLITE_CORRUPT : code, "unexpected schema: " + errorOf(db_, code));
+  };
+  if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+
+  // Reads every page, so a truncated or scribbled file shows here and not in the middle of play.
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  rc = sqlite3_step(st);
+  const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+  std::string verdict = text ? reinterpret_cast<const char*>(text) : "";
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return fail(rc, errorOf(db_, rc));
+  if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
+
+  // The one table, and nothing else.
+  rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'settings'", -1, &st,
+                          nullptr);
+  if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  rc = sqlite3_step(st);
+  int64_t others = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) return fail(rc, errorOf(db_, rc));
+  if (others != 0) return fail(SQLITE_CORRUPT, "unexpected schema: objects other than the settings table");
+
+  // Preparing these checks the table's shape: both columns and a unique key.
+  const char* upsert =
+      "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+  for (auto [sql, out] : {std::pair{"BEGIN IMMEDIATE", &begin_}, std::pair{upsert, &upsert_},
+                          std::pair{"COMMIT", &end_}, std::pair{"ROLLBACK", &rollback_}}) {
+    rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+    if (rc != SQLITE_OK) return failSchema(rc);
+  }
+
+  rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return failSchema(rc);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    // Only a text key with an integer inside 32 bits counts; anything else reads as absent.
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) continue;
+    int64_t v = sqlite3_column_int64(st, 1);
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    saved_.emplace(std::string(key, sqlite3_column_bytes(st, 0)), static_cast<int32_t>(v));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return fail(rc, errorOf(db_, rc));
+
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    close();  // keep what was read, write nowhere
+    Log::write("settings store: " + path_.string() + " is read-only; progress is kept in memory only");
+    return Opened::ok;
+  }
+
+  // Write-ahead log with synchronous=NORMAL: a commit is one append to the log, no fsync per
+  // frame, and once write() returns the frame belongs to the kernel, so killing the process at
+  // any moment keeps every committed frame and never leaves a torn file; recovery on the next
+  // open drops a half-written last frame. Power loss may lose the last few frames but still
+  // cannot corrupt, because checkpoints do sync. FULL would buy only power-loss durability.
+  rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+
+  return Opened::ok;
+}
+
+bool SqliteStore::createFresh(std::string* why) {
+  // Built under another name and renamed into place, so a kill during creation never leaves a
+  // half-made settings.db behind (SQLite creates the file empty before writing anything).
+  const fs::path fresh = withSuffix(path_, ".new");
+  std::error_code ec;
+  for (const char* s : {"", "-journal", "-wal", "-shm"}) fs::remove(withSuffix(fresh, s), ec);
+  int rc = sqlite3_open_v2(fresh.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db_,
+                      "PRAGMA journal_mode=WAL;"
+                      "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+                      "WITHOUT ROWID;"
+                      "PRAGMA user_version=1;",
+                      nullptr, nullptr, nullptr);
+  }
+  if (rc != SQLITE_OK) {
+    *why = errorOf(db_, rc);
+    close();
+    fs::remove(fresh, ec);
+    return false;
+  }
+  close();
+  if (!renameNoReplace(fresh, path_, why)) {
+    fs::remove(fresh, ec);
+    return false;
+  }
+  if (openExisting(why) != Opened::ok) return false;
+  return true;
+}
+
+int32_t SqliteStore::getInt(std::string_view key) {
+  if (auto p = pending_.find(key); p != pending_.end()) return p->second;
+  if (auto s = saved_.find(key); s != saved_.end()) return s->second;
+  return 0;
+}
+
+void SqliteStore::setInt(std::string_view key, int32_t value) {
+  auto p = pending_.find(key);
+  auto s = saved_.find(key);
+  if (s != saved_.end() && s->second == value) {
+    if (p != pending_.end()) pending_.erase(p);  // written and written back within the frame
+    return;
+  }
+  if (p != pending_.end())
+    p->second = value;
+  else
+    pending_.emplace(std::string(key), value);
+}
+
+void SqliteStore::commit() {
+  if (pending_.empty()) return;
+  if (db_) {
+    int rc = sqlite3_step(begin_);
+    sqlite3_reset(begin_);
+    for (auto it = pending_.begin(); rc == SQLITE_DONE && it != pending_.end(); ++it) {
+      sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(upsert_, 2, it->second);
+      rc = sqlite3_step(upsert_);
+      sqlite3_reset(upsert_);
+    }
+    sqlite3_clear_bindings(upsert_);
+    if (rc == SQLITE_DONE) {
+      rc = sqlite3_step(end_);
+      sqlite3_reset(end_);
+    }
+    if (rc != SQLITE_DONE) {
+      std::string why = sqlite3_errmsg(db_);
+      if (!sqlite3_get_autocommit(db_)) {
+        sqlite3_step(rollback_);
+        sqlite3_reset(rollback_);
+      }
+      // The writes stay pending and go with the next frame's commit.
+      if (!failing_)
+        Log::write("settings store: cannot save to " + path_.string() + ": " + why + "; will retry");
+      failing_ = true;
+      return;
+    }
+    failing_ = false;
+  }
+  for (auto& [key, value] : pending_)
+    if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
+  saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind
+  pending_.clear();
+}
+
+std::map<std::string, int32_t> SqliteStore::all() const {
+  std::map<std::string, int32_t> out(saved_.begin(), saved_.end());
+  for (auto& [key, value] : pending_) out[key] = value;
+  return out;
+}
+
+}  // namespace pk::engine

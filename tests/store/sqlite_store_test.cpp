@@ -1,0 +1,287 @@
+#include "engine/store/sqlite_store.h"
+
+#include <algorithm>
+#include <random>
+#include <cctype>
+#include <set>
+
+#include "engine/core/log.h"
+#include "store_fixture.h"
+
+namespace pk::test {
+namespace {
+
+using engine::LogCapture;
+using engine::SqliteStore;
+namespace fs = std::filesystem;
+
+TEST(SqliteStore, ValuesSurviveReopeningTheFolder) {
+  ScratchDir dir;
+  LogCapture log;
+  {
+    SqliteStore store(dir.path());
+    EXPECT_EQ(store.path(), dir.db());
+    EXPECT_EQ(store.getInt("TotalScore"), 0);  // absent
+    store.setInt("TotalScore", 2500);
+    store.setInt("lv1", 1);
+    EXPECT_EQ(store.getInt("TotalScore"), 2500);  // read back before the commit
+    store.commit();
+    store.setInt("car2", 1);
+    store.setInt("max", INT32_MAX);
+    store.setInt("min", INT32_MIN);
+    store.setInt("lv1", 0);  // a written 0 is kept as a key
+    // left pending: closing commits it
+  }
+  SqliteStore store(dir.path());
+  std::map<std::string, int32_t> want{
+      {"TotalScore", 2500}, {"car2", 1}, {"lv1", 0}, {"max", INT32_MAX}, {"min", INT32_MIN}};
+  EXPECT_EQ(store.all(), want);
+  EXPECT_EQ(store.getInt("car2"), 1);
+  EXPECT_EQ(store.getInt("lv2"), 0);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
+TEST(SqliteStore, TamperedValuesReadAsAbsent) {
+  struct Case {
+    const char* stored;  // an SQL literal put into the file behind the store's back
+    bool valid;
+  };
+  const Case cases[] = {
+      {"2147483648", false}, {"-2147483649", false}, {"9223372036854775807", false},
+      {"'12'", true},  // INTEGER affinity turns a numeric text into the integer 12
+      {"'12abc'", false}, {"1.5", false},           {"x'00ff'", false},
+      {"2147483647", true}, {"-2147483648", true},
+  };
+  ScratchDir dir;
+  {
+    SqliteStore store(dir.path());
+    store.setInt("seed", 1);
+  }
+  {
+    RawDb raw(dir.db());
+    for (size_t i = 0; i < std::size(cases); ++i)
+      raw.exec("INSERT INTO settings VALUES('k" + std::to_string(i) + "', " + cases[i].stored + ")");
+  }
+  SqliteStore store(dir.path());
+  auto all = store.all();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string key = "k" + std::to_string(i);
+    SCOPED_TRACE(cases[i].stored);
+    if (cases[i].valid) {
+      EXPECT_NE(store.getInt(key), 0);
+      EXPECT_EQ(all.count(key), 1u);
+    } else {
+      EXPECT_EQ(store.getInt(key), 0);
+      EXPECT_EQ(all.count(key), 0u);
+    }
+  }
+  EXPECT_EQ(store.getInt("k7"), INT32_MAX);
+  EXPECT_EQ(store.getInt("k8"), INT32_MIN);
+  EXPECT_EQ(store.getInt("k3"), 12);
+
+  // Writing over a tampered value, even 0, replaces it with a real integer.
+  store.setInt("k0", 0);
+  store.setInt("k4", 7);
+  store.commit();
+  RawDb raw(dir.db());
+  EXPECT_EQ(raw.text("SELECT typeof(value) || ':' || value FROM settings WHERE key = 'k0'"), "integer:0");
+  EXPECT_EQ(raw.text("SELECT typeof(value) || ':' || value FROM settings WHERE key = 'k4'"), "integer:7");
+}
+
+TEST(SqliteStore, UnchangedWritesDoNoIo) {
+  ScratchDir dir;
+  LogCapture log;
+  SqliteStore store(dir.path());
+  for (int i = 1; i <= 20; ++i) store.setInt("lv" + std::to_string(i), 1);
+  store.setInt("TotalScore", 3000);
+  store.commit();
+
+  // Another connection holds the write lock: any attempt of the store to write fails and is
+  // reported, and data_version moves only when someone else commits.
+  RawDb other(dir.db());
+  auto version = [&] { return other.integer("PRAGMA data_version"); };
+  const int64_t before = version();
+  other.exec("BEGIN IMMEDIATE");
+  for (int frame = 0; frame < 5; ++frame) {
+    for (const char* k : {"lv3", "lv17", "TotalScore"}) store.setInt(k, store.getInt(k));  // the value stored
+    store.setInt("TotalScore", 9999);  // changed and changed back within the frame
+    store.setInt("TotalScore", 3000);
+    store.commit();
+  }
+  store.commit();  // nothing pending at all
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+
+  // A real change does try, fails while the lock is held, says so once and goes with a later commit.
+  store.setInt("TotalScore", 4000);
+  store.commit();
+  store.commit();
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(store.getInt("TotalScore"), 4000);
+  other.exec("COMMIT");
+  EXPECT_EQ(version(), before);
+  store.commit();
+  EXPECT_NE(version(), before);
+  EXPECT_EQ(other.integer("SELECT value FROM settings WHERE key = 'TotalScore'"), 4000);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A file whose name says it was kept aside by the store: settings.db.damaged-YYYYMMDDTHHMMSSZ[-n].
+bool isAsideName(std::string_view name) {
+  const std::string_view prefix = "settings.db.damaged-", shape = "ddddddddTddddddZ";
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + shape.size()) return false;
+  name.remove_prefix(prefix.size());
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? !digit(name[i]) : name[i] != shape[i]) return false;
+  name.remove_prefix(shape.size());
+  return name.empty() || (name.size() > 1 && name[0] == '-' && std::all_of(name.begin() + 1, name.end(), digit));
+}
+
+std::vector<std::string> asideFiles(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (isAsideName(e.path().filename().string())) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The bytes of a healthy store file spread over many pages.
+std::string validFileBytes() {
+  ScratchDir dir;
+  {
+    SqliteStore store(dir.path());
+    for (int i = 0; i < 1000; ++i) store.setInt("a fairly long key to fill pages " + std::to_string(i), i);
+  }
+  return readBytes(dir.db());
+}
+
+std::string randomBytes(size_t n) {
+  std::mt19937 rng(7);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string otherDatabaseBytes() {
+  ScratchDir dir;
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.db().c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE scores(name TEXT, points REAL); INSERT INTO scores VALUES('x', 1.5)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  return readBytes(dir.db());
+}
+
+TEST(SqliteStore, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::string valid = validFileBytes();
+  ASSERT_GT(valid.size(), 8u * 4096u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"random bytes", randomBytes(8192)},
+      {"random bytes, shorter than a header", randomBytes(40)},
+      {"valid file truncated to half", valid.substr(0, valid.size() / 2)},
+      {"valid file truncated inside its first page", valid.substr(0, 1000)},
+      {"valid file missing its last page", valid.substr(0, valid.size() - 4096)},
+      {"valid file with a page scribbled over", valid.substr(0, 4096) + randomBytes(4096) + valid.substr(8192)},
+      {"zero length", ""},
+      {"another program's database", otherDatabaseBytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    writeBytes(dir.db(), c.bytes);
+    LogCapture log;
+    {
+      SqliteStore store(dir.path());
+      ASSERT_EQ(log.lines().size(), 1u);
+      EXPECT_TRUE(log.contains("damaged")) << log.lines()[0];
+      EXPECT_TRUE(store.all().empty());
+      EXPECT_EQ(store.getInt("lv1"), 0);
+      store.setInt("lv1", 1);
+      store.commit();
+    }
+    auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(log.contains(aside[0])) << log.lines()[0];
+    EXPECT_EQ(readBytes(dir.path() / aside[0]), c.bytes);
+
+    // The fresh file works and is healthy; nothing more is reported.
+    log.clear();
+    {
+      SqliteStore store(dir.path());
+      EXPECT_EQ(store.getInt("lv1"), 1);
+      EXPECT_TRUE(log.lines().empty());
+    }
+    RawDb raw(dir.db());
+    EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST(SqliteStore, KeptAsideFilesAreNeverOverwritten) {
+  ScratchDir dir;
+  LogCapture log;
+  const std::string first = randomBytes(5000), second = randomBytes(3000);
+  writeBytes(dir.db(), first);
+  { SqliteStore store(dir.path()); }
+  writeBytes(dir.db(), second);  // damaged again within the same second
+  { SqliteStore store(dir.path()); }
+  auto aside = asideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 2u);
+  std::set<std::string> contents{readBytes(dir.path() / aside[0]), readBytes(dir.path() / aside[1])};
+  EXPECT_EQ(contents, (std::set<std::string>{first, second}));
+  EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST(SqliteStore, JournalLeftWithoutItsFileIsNotReplayedIntoTheFreshOne) {
+  ScratchDir dir;
+  { SqliteStore store(dir.path()); }
+  {
+    RawDb raw(dir.db());  // leaves its last commit in the write-ahead log
+    sqlite3_db_config(raw.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    raw.exec("INSERT INTO settings VALUES('ghost', 5)");
+  }
+  const fs::path wal = dir.path() / "settings.db-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  const std::string walBytes = readBytes(wal);
+  fs::remove(dir.db());
+
+  LogCapture log;
+  {
+    SqliteStore store(dir.path());
+    EXPECT_EQ(store.getInt("ghost"), 0);
+    EXPECT_TRUE(store.all().empty());
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+  std::vector<std::string> kept;
+  for (auto& e : fs::directory_iterator(dir.path())) {
+    std::string name = e.path().filename().string();
+    if (name.ends_with("-wal") && isAsideName(name.substr(0, name.size() - 4))) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readBytes(dir.path() / kept[0]), walBytes);
+  RawDb raw(dir.db());
+  EXPECT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(SqliteStore, UnwritableFolderKeepsWorkingInMemory) {
+  ScratchDir dir;
+  writeBytes(dir.path() / "file", "x");
+  LogCapture log;
+  SqliteStore store(dir.path() / "file" / "sub");  // a folder that cannot exist
+  EXPECT_EQ(log.lines().size(), 1u);
+  store.setInt("TotalScore", 1000);
+  store.commit();
+  store.setInt("lv1", 1);
+  EXPECT_EQ(store.getInt("TotalScore"), 1000);
+  EXPECT_EQ(store.all(), (std::map<std::string, int32_t>{{"TotalScore", 1000}, {"lv1", 1}}));
+  store.commit();
+  EXPECT_EQ(log.lines().size(), 1u);  // said once
+}
+
+}  // namespace
+}  // namespace pk::test
