@@ -122,5 +122,25 @@ int main(int argc, char** argv) {
     check(a.g < 0.35f, "the empty part of the meter is dark");
     check(low->width == 1280 && low->height == 720, "the window is 1280x720");
   }
+
+  // F3 shows the frame-time overlay; the picture changes where it sits.
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_F3;
+  SDL_PushEvent(&key);
+  for (int i = 0; i < 3; ++i) frame(*window, engine);
+  check(window->screenshot(out + "/overlay.png", &why), "screenshot with the frame-time overlay " + why);
+  SDL_PushEvent(&key);
+
+  // A smaller, portrait-ish window: the UI follows the drawable size.
+  if (SDL_Window* sdl = SDL_GL_GetCurrentWindow()) {
+    SDL_SetWindowSize(sdl, 800, 600);
+    for (int i = 0; i < 5; ++i) frame(*window, engine);
+    check(window->screenshot(out + "/resized.png", &why), "screenshot after resizing " + why);
+    auto small = loadPng(out + "/resized.png", &why);
+    check(small && small->width == 800 && small->height == 600, "the frame follows the window's new size");
+    ScreenRect g = *engine.ui().rectOf(*engine.scene(), engine.scene()->findPath("gas").index());
+    check(g.x + g.w <= 800 && g.y + g.h <= 600 && g.x > 400, "the pedals stay at the bottom right");
+  }
   return failures ? 1 : 0;
 }

@@ -183,7 +183,7 @@ struct Builder {
 MeshData carBody(const std::map<std::string, float>& p) {
   float L = param(p, "length", 4.2f), W = param(p, "width", 1.8f), H = param(p, "height", 1.4f);
   float c = param(p, "clearance", 0.3f);
-  float total = std::max(0.2f, H - c), hl = total * 0.52f, hc = total - hl + 0.04f;
+  float total = std::max(0.2f, H - c), hl = total * 0.52f, hc = total - hl + 0.02f;  // cabin stops under the roof
   Builder b;
   b.part();  // paint: lower body and roof
   b.roundedBox({0, c + hl / 2, 0}, {W / 2, hl / 2, L / 2}, std::min(0.22f, hl * 0.45f), 0.0f, 0, 4);
