@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/render/debug_lines.h"
 #include "engine/render/mesh.h"
 #include "engine/render/textures.h"
 
@@ -129,6 +130,27 @@ TEST(Textures, PngRoundTripAndUnreadableFiles) {
   EXPECT_FALSE(loadPng(dir / "missing.png", &err));
   EXPECT_FALSE(err.empty());
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pk::engine
+
+namespace pk::engine {
+namespace {
+
+TEST(HelperLines, LinesAndWireSpheresKeepTheirColour) {
+  LineRecorder rec;
+  rec.setColor({1, 0, 0, 1});
+  rec.drawLine({0, 0, 0}, {1, 2, 3});
+  rec.setColor({0, 1, 0, 1});
+  rec.drawWireSphere({10, 0, 0}, 2);
+  ASSERT_EQ(rec.lines.size(), size_t(1 + 3 * LineRecorder::kSphereSegments));
+  EXPECT_EQ(rec.lines[0].color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(rec.lines[0].to, (Vec3{1, 2, 3}));
+  for (size_t i = 1; i < rec.lines.size(); ++i) {
+    EXPECT_NEAR(distance(rec.lines[i].from, {10, 0, 0}), 2, 1e-4f);
+    EXPECT_EQ(rec.lines[i].color, (Color{0, 1, 0, 1}));
+  }
 }
 
 }  // namespace

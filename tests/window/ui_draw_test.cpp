@@ -102,10 +102,12 @@ class UiList : public ::testing::Test {
          "children": [{"name": "text", "components": {"label": {"text": "PLAY", "size": 60}}}]}
       ]}]})"));
   }
+  // The last item of that kind drawn for the object (a button's face, over its shadow).
   const UiItem* find(const UiDrawList& l, const std::string& name, UiItem::Kind kind) {
+    const UiItem* found = nullptr;
     for (auto& i : l)
-      if (i.kind == kind && world.scene().data(i.object).name == name) return &i;
-    return nullptr;
+      if (i.kind == kind && world.scene().data(i.object).name == name) found = &i;
+    return found;
   }
   test::TestWorld world{false};
 };

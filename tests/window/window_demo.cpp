@@ -53,6 +53,16 @@ Color colorAt(const Pixels& p, Vec2 at) {
   return {float(c >> 24) / 255, float((c >> 16) & 255) / 255, float((c >> 8) & 255) / 255, 1};
 }
 
+// Draws a yellow route through the bay, as a route helper would.
+class DemoRoute final : public Behaviour {
+ public:
+  void onDrawGizmos(EditorDraw& d) override {
+    d.setColor({1, 0.85f, 0.1f, 1});
+    d.drawLine({0, 0.2f, 0}, {0, 0.2f, 9});
+    d.drawWireSphere({0, 0.5f, 9}, 0.5f);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +73,7 @@ int main(int argc, char** argv) {
   std::string out = argv[2];
   MemoryStore store;
   Registry registry;
+  registry.add<DemoRoute>("DemoRoute");
   Engine engine(findAssetsDir(), registry, store);
   std::string why;
   auto window = Window::open(engine, &why);
@@ -130,6 +141,12 @@ int main(int argc, char** argv) {
   SDL_PushEvent(&key);
   for (int i = 0; i < 3; ++i) frame(*window, engine);
   check(window->screenshot(out + "/overlay.png", &why), "screenshot with the frame-time overlay " + why);
+  SDL_PushEvent(&key);
+  // F4 draws the helpers' route lines over the scene.
+  key.key.keysym.sym = SDLK_F4;
+  SDL_PushEvent(&key);
+  for (int i = 0; i < 3; ++i) frame(*window, engine);
+  check(window->screenshot(out + "/routes.png", &why), "screenshot with route lines " + why);
   SDL_PushEvent(&key);
 
   // A smaller, portrait-ish window: the UI follows the drawable size.

@@ -17,6 +17,7 @@
 #include "engine/audio/sound_system.h"
 #include "engine/core/audio.h"
 #include "engine/core/log.h"
+#include "engine/render/debug_lines.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
@@ -48,28 +49,6 @@ SceneWatch& sceneWatch(Engine& engine) {
   if (registered.insert(&engine).second) engine.addSystem(&watch);
   return watch;
 }
-
-// Records helper drawing (routes and the like) as lines.
-class LineRecorder final : public EditorDraw {
- public:
-  void setColor(Color c) override { color_ = c; }
-  void drawLine(Vec3 a, Vec3 b) override { lines.push_back({a, b, color_}); }
-  void drawWireSphere(Vec3 c, float r) override {
-    const int n = 24;
-    for (int axis = 0; axis < 3; ++axis)
-      for (int i = 0; i < n; ++i) {
-        auto at = [&](int k) {
-          float a = 2 * kPi * float(k) / n, u = std::cos(a) * r, v = std::sin(a) * r;
-          return axis == 0 ? c + Vec3{0, u, v} : (axis == 1 ? c + Vec3{u, 0, v} : c + Vec3{u, v, 0});
-        };
-        lines.push_back({at(i), at(i + 1), color_});
-      }
-  }
-  std::vector<DebugLine> lines;
-
- private:
-  Color color_ = Color::white();
-};
 
 using Seconds = std::chrono::duration<double>;
 double now() { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }

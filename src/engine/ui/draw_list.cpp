@@ -254,6 +254,17 @@ UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout, const std
       if (dim) c.a *= 0.5f;
       auto rot = rotations.find(i);
       float deg = rot == rotations.end() ? 0 : rot->second;
+      // Buttons sit on a soft shadow, which goes when they are pressed down.
+      if (d.button && !pressedBy && c.a > 0.5f && (im.shape.empty() || im.shape == "circle")) {
+        ScreenRect sr{rr.x, rr.y + 6 * s, rr.w, rr.h};
+        for (UiPoly& p : imagePolys(im.shape, sr, {0, 0, 0, 0.28f * c.a}, im.cornerRadius * s, FillMethod::None, 1, 0)) {
+          UiItem item;
+          item.kind = UiItem::Poly;
+          item.object = i;
+          item.poly = std::move(p);
+          list.push_back(std::move(item));
+        }
+      }
       for (UiPoly& p : imagePolys(im.shape, rr, c, im.cornerRadius * s, im.fillMethod, im.fill, deg, im.texture)) {
         UiItem item;
         item.kind = UiItem::Poly;

@@ -106,7 +106,8 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
       float w = font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x;
       float x = t.align < 0 ? t.box.x : (t.align > 0 ? t.box.x + t.box.w - w : t.box.x + (t.box.w - w) / 2);
       float off = std::max(1.0f, size * 0.05f);
-      out->AddText(font, size, {x + off * 0.5f, y + off}, shadow, l.c_str());
+      // Light text gets a faint drop shadow so it reads over busy backgrounds.
+      if (t.color.r + t.color.g + t.color.b > 1.8f) out->AddText(font, size, {x + off * 0.5f, y + off}, shadow, l.c_str());
       out->AddText(font, size, {x, y}, col, l.c_str());
       y += lineH;
     }
