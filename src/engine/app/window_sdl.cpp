@@ -423,6 +423,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     return nullptr;
   };
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the phone's back key arrives as SDLK_AC_BACK
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return fail(std::string("no display (") + SDL_GetError() + "); run it under xvfb-run or use --headless");

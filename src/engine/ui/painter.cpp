@@ -28,11 +28,14 @@ bool UiPainter::loadFonts(std::string* error) {
     fonts_.push_back({13, io.Fonts->AddFontDefault()});
     return false;
   }
-  for (float px : {20.0f, 40.0f, 80.0f}) {
+  // Baked at a few sizes so text is drawn near its own size; the largest (titles on a big
+  // screen) keeps to ASCII to hold the atlas down.
+  static const ImWchar kAscii[] = {0x20, 0x7E, 0};
+  for (float px : {20.0f, 40.0f, 80.0f, 132.0f}) {
     ImFontConfig cfg;
-    cfg.OversampleH = 2;
+    cfg.OversampleH = px > 100 ? 1 : 2;
     cfg.OversampleV = 1;
-    fonts_.push_back({px, io.Fonts->AddFontFromFileTTF(kFontFile, px, &cfg)});
+    fonts_.push_back({px, io.Fonts->AddFontFromFileTTF(kFontFile, px, &cfg, px > 100 ? kAscii : nullptr)});
   }
   io.FontDefault = fonts_.front().second;
   return true;
