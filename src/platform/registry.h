@@ -6,6 +6,8 @@
 //     c.field("buttons", &Menu::buttons).field("click", &Menu::click).op("play", &Menu::play);
 //   }
 //   registry.add<Menu>("Menu");
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,6 +88,17 @@ template <class T> class ClassBuilder {
     static_assert(std::is_base_of_v<Owner, T>);
     info_.fields.push_back({name, detail::KindOf<F>::value, [member](Behaviour& b) -> void* {
                               return &(static_cast<T&>(b).*member);
+                            }});
+    return *this;
+  }
+
+  // One element of an array member under a name of its own (a row of numbered fields).
+  template <class F, size_t N, class Owner>
+  ClassBuilder& field(const std::string& name, std::array<F, N> Owner::*member, size_t index) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    if (index >= N) return *this;
+    info_.fields.push_back({name, detail::KindOf<F>::value, [member, index](Behaviour& b) -> void* {
+                              return &(static_cast<T&>(b).*member)[index];
                             }});
     return *this;
   }

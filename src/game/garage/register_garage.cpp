@@ -1,9 +1,8 @@
+#include "game/garage/car_selection.h"
 #include "game/register_all.h"
 
 namespace pk {
 
-void registerGarageBehaviours(Registry& registry) {
-  (void)registry;
-}
+void registerGarageBehaviours(Registry& registry) { registry.add<CarSelection>("CarSelection"); }
 
 }  // namespace pk

@@ -1,9 +1,18 @@
 #include "game/register_all.h"
+#include "game/screens/Loading.h"
+#include "game/screens/Menu.h"
+#include "game/screens/ModeSelection.h"
+#include "game/screens/level_selection.h"
 
 namespace pk {
 
 void registerScreensBehaviours(Registry& registry) {
-  (void)registry;
+  registry.add<Loading>("Loading");
+  registry.add<Menu>("Menu");
+  registry.add<ModeSelection>("ModeSelection");
+  registry.add<PracticeLevels>("PracticeLevels");
+  registry.add<BasementLevels>("BasementLevels");
+  registry.add<RoadLevels>("RoadLevels");
 }
 
 }  // namespace pk

@@ -1,0 +1,412 @@
+#!/usr/bin/env python3
+"""Writes the front-end scene files: the boot screen, the menus, the level lists and the garage.
+
+Run from the repository root: python3 tools/gen_frontend_scenes.py
+The files are committed; edit this script and run it again rather than editing them by hand.
+UI is laid out for the 1920x1080 reference, y down. The top-left and top-right corners
+(480x75) belong to the banners, so nothing that takes taps sits there.
+"""
+import json
+import os
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
+
+INK = "#f4f6fb"
+PANEL = "#1f2d3d"
+DIM = [0, 0, 0, 0.62]
+GREEN = "#2e9c4a"
+ORANGE = "#f08c1a"
+RED = "#d64541"
+BLUE = "#2f7fd6"
+PURPLE = "#7d4fd0"
+GOLD = "#f5c542"
+
+
+# ---- building blocks ---------------------------------------------------------------
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None):
+    r = {"anchor": list(anchor), "pos": list(pos), "size": list(size)}
+    if pivot is not None:
+        r["pivot"] = list(pivot)
+    return r
+
+
+def full():
+    return {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}
+
+
+def obj(name, components=None, children=None, active=True, **extra):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o.update(extra)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def label(name, text, r=None, size=48, color=INK, align="center"):
+    comps = {"label": {"text": text, "size": size, "color": color, "align": align}}
+    if r is not None:
+        comps["rect"] = r
+    return obj(name, comps)
+
+
+def image(name, r, color, children=None, shape=None, corner=0, active=True, taps=True, **img):
+    im = {"color": color}
+    if shape:
+        im["shape"] = shape
+    if corner:
+        im["cornerRadius"] = corner
+    if not taps:
+        im["raycastTarget"] = False
+    im.update(img)
+    return obj(name, {"rect": r, "image": im}, children, active=active)
+
+
+def button(name, binding, r, color, text=None, text_size=56, children=None, shape=None,
+           corner=28, active=True):
+    kids = list(children or [])
+    if text is not None:
+        kids.append(label("label", text, size=text_size))
+    o = image(name, r, color, kids, shape=shape, corner=corner, active=active)
+    o["components"]["button"] = {"onClick": binding}
+    return o
+
+
+def background(color_top="#17324d"):
+    return image("background", full(), color_top, taps=False)
+
+
+def title(text, y=85, size=84):
+    return label("title", text, rect((0.5, 0), (0, y), (940, 110), pivot=(0.5, 0)), size=size)
+
+
+def back_button(binding):
+    # Below the top-left banner.
+    return button("back", binding, rect((0, 0), (40, 110), (150, 120), pivot=(0, 0)), "#33475c",
+                  children=[image("icon", rect(size=(70, 70)), INK, shape="arrowLeft", taps=False)])
+
+
+def click_source():
+    return obj("Click", {"audioSource": {"volume": 0.8}})
+
+
+def camera(position=(0, 1.6, -6), euler=(8, 0, 0)):
+    return obj("Main Camera", {"camera": {"fov": 50}}, position=list(position), euler=list(euler))
+
+
+def sun():
+    return obj("Sun", {"light": {"color": [1, 0.97, 0.9, 1], "intensity": 1.1, "ambient": 0.4}},
+               euler=[50, 30, 0])
+
+
+def sky(top, horizon, bottom):
+    return {"shader": "sky", "colors": {"top": top, "horizon": horizon, "bottom": bottom}}
+
+
+def popup(name, message, close=True, dim=True, active=False):
+    kids = [label("message", message, rect((0.5, 0), (0, 70), (820, 180), pivot=(0.5, 0)), size=50)]
+    if close:
+        kids.append(button("backToPop", "CarSelection.backToPop",
+                           rect((0.5, 1), (0, -50), (300, 120), pivot=(0.5, 1)), GREEN, "OK"))
+    panel = image("panel", rect(size=(900, 420)), PANEL, kids, corner=36)
+    if not dim:
+        panel["name"] = name
+        panel["components"]["rect"] = rect((0.5, 0), (0, 230), (760, 150), pivot=(0.5, 0))
+        panel["children"][0]["components"]["rect"] = full()
+        if not active:
+            panel["active"] = False
+        return panel
+    return image(name, full(), DIM, [panel], active=active)
+
+
+def write(name, doc):
+    doc = {"name": name, **doc}
+    path = os.path.join(OUT, name + ".json")
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+# ---- boot screen -------------------------------------------------------------------
+
+def boot():
+    canvas = obj("Canvas", {"canvas": {}}, [
+        background("#10263b"),
+        image("stripe", rect((0.5, 0.5), (0, -40), (1920, 260)), "#183a59", taps=False),
+        label("title", "PARKING", rect((0.5, 0.5), (0, -80), (1400, 200)), size=180, color=GOLD),
+        label("subtitle", "Drive in. Line up. Park.", rect((0.5, 0.5), (0, 50), (1200, 80)), size=52),
+        image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
+            image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), GREEN,
+                  fillMethod="horizontal", fill=0.65, corner=14, taps=False),
+        ], corner=20, taps=False),
+        label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
+    ])
+    write("Boot", {
+        "skybox": "sky",
+        "materials": {"sky": sky("#0b1a2a", "#1d3b5a", "#0b1a2a")},
+        "objects": [camera(), canvas,
+                    obj("Loading", behaviours=[{"class": "Loading"}]),
+                    obj("Splash", behaviours=[{"class": "Splash_Ads"}])],
+    })
+
+
+# ---- main menu ---------------------------------------------------------------------
+
+def menu():
+    buttons = obj("buttons", children=[
+        button("play", "Menu.play", rect((0.5, 0.5), (0, 20), (560, 180)), GREEN, "PLAY", 96),
+        button("shop", "Menu.shop", rect((0.5, 0.5), (0, 230), (560, 130)), ORANGE, "GARAGE", 64),
+        button("more", "Menu.more", rect((0, 1), (60, -60), (330, 120), pivot=(0, 1)), BLUE,
+               "MORE GAMES", 44),
+        button("rate", "Menu.rate", rect((0, 1), (420, -60), (260, 120), pivot=(0, 1)), PURPLE, None,
+               children=[image("star", rect((0, 0.5), (60, 0), (70, 70)), GOLD, shape="star", taps=False),
+                         label("label", "RATE", rect((0, 0.5), (175, 0), (140, 80)), size=48)]),
+        button("Link", "Menu.Link", rect((1, 1), (-60, -60), (420, 170), pivot=(1, 1)), "#0e6e6e", None,
+               children=[label("new", "NEW GAME", rect((0.5, 0), (0, 20), (380, 50), pivot=(0.5, 0)),
+                               size=34, color=GOLD),
+                         label("label", "City Drive", rect((0.5, 1), (0, -25), (380, 70), pivot=(0.5, 1)),
+                               size=56)]),
+        button("exited", "Menu.exited", rect((1, 0), (-40, 110), (120, 120), pivot=(1, 0)), RED, "X", 64,
+               shape="circle"),
+    ])
+    exit_panel = image("exitPanel", full(), DIM, [
+        image("panel", rect(size=(920, 480)), PANEL, [
+            label("question", "Leave the game?", rect((0.5, 0), (0, 70), (820, 120), pivot=(0.5, 0)), size=64),
+            button("yes", "Menu.yes", rect((0.5, 1), (-200, -60), (320, 130), pivot=(0.5, 1)), RED, "YES"),
+            button("no", "Menu.no", rect((0.5, 1), (200, -60), (320, 130), pivot=(0.5, 1)), GREEN, "NO"),
+        ], corner=36),
+    ], active=False)
+    canvas = obj("Canvas", {"canvas": {}}, [
+        background("#143252"),
+        label("title", "PARKING", rect((0.5, 0), (0, 100), (940, 190), pivot=(0.5, 0)), size=170, color=GOLD),
+        buttons, exit_panel,
+    ])
+    write("Menu", {
+        "skybox": "sky",
+        "materials": {"sky": sky("#2a5c9a", "#b9d7f2", "#2a3440")},
+        "objects": [camera(), canvas, click_source(),
+                    obj("Controller", behaviours=[
+                        {"class": "Menu", "fields": {"buttons": "Canvas/buttons",
+                                                     "exitPanel": "Canvas/exitPanel", "click": "click"}},
+                        {"class": "ADs_Script"}])],
+    })
+
+
+# ---- mode selection ----------------------------------------------------------------
+
+def mode_selection():
+    cards = []
+    for x, name, head, sub, color, shape in [
+            (-560, "practiceParking", "PRACTICE", "Levels 1-21", GREEN, "P"),
+            (0, "basementParking", "BASEMENT", "Levels 22-42", PURPLE, "B"),
+            (560, "roadParking", "ROAD", "Levels 43-63", BLUE, "R")]:
+        cards.append(button(name, "ModeSelection." + name, rect((0.5, 0.5), (x, 70), (500, 600)), color,
+                            children=[
+                                image("icon", rect((0.5, 0), (0, 70), (220, 220), pivot=(0.5, 0)),
+                                      [1, 1, 1, 0.9], [label("sign", shape, size=150, color=color)],
+                                      corner=40, taps=False),
+                                label("name", head, rect((0.5, 0), (0, 330), (460, 100), pivot=(0.5, 0)), size=76),
+                                label("levels", sub, rect((0.5, 1), (0, -60), (460, 70), pivot=(0.5, 1)), size=44),
+                            ], corner=40))
+    canvas = obj("Canvas", {"canvas": {}}, [
+        background("#1a2f47"), title("SELECT MODE"), *cards, back_button("ModeSelection.back"),
+    ])
+    write("ModeSelection", {
+        "skybox": "sky",
+        "materials": {"sky": sky("#2a5c9a", "#b9d7f2", "#2a3440")},
+        "objects": [camera(), canvas, click_source(),
+                    obj("Controller", behaviours=[{"class": "ModeSelection", "fields": {"click": "click"}},
+                                                  {"class": "ADs_Script"}])],
+    })
+
+
+# ---- level lists -------------------------------------------------------------------
+
+def level_selection(scene, cls, first, head, color):
+    def cell(i):
+        col, row = i % 7, i // 7
+        return (col - 3) * 225, (row - 1) * 205 + 70
+
+    buttons, locks = [], []
+    for i in range(21):
+        n = first + i
+        x, y = cell(i)
+        buttons.append(button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
+                              color, str(i + 1), 76, corner=26))
+        if i > 0:
+            # Laid over its button and drawn after it, so it takes the taps meant for a locked level.
+            locks.append(image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
+                image("icon", rect(size=(80, 96)), GOLD, shape="lock", taps=False)], corner=26))
+    cover = image("Loading", full(), "#0d1b2a", [
+        label("text", "LOADING", rect((0.5, 0.5), (0, -90), (900, 120)), size=96),
+        image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
+            image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color,
+                  fillMethod="horizontal", fill=0.65, corner=15, taps=False)], corner=22, taps=False),
+        label("tip", "Tip: cover all four corners of the bay and hold still.",
+              rect((0.5, 0.5), (0, 140), (1300, 60)), size=40, color="#a9b8c8"),
+    ], active=False)
+    cover["behaviours"] = [{"class": "Loading_Ads"}]
+    canvas = obj("Canvas", {"canvas": {}}, [
+        background("#15283d"), title(head),
+        obj("Buttons", children=buttons + locks),
+        cover,
+        back_button(cls + ".back"),  # drawn over the cover: leaving stays possible while loading
+    ])
+    write(scene, {
+        "skybox": "sky",
+        "materials": {"sky": sky("#2a5c9a", "#b9d7f2", "#2a3440")},
+        "objects": [camera(), canvas, click_source(),
+                    obj("Controller", behaviours=[
+                        {"class": cls, "fields": {"click": "click", "Loading": "Canvas/Loading",
+                                                  "Buttons": "Canvas/Buttons"}},
+                        {"class": "ADs_Script"}])],
+    })
+
+
+# ---- garage ------------------------------------------------------------------------
+
+CARS = [  # name, paint, price, top speed km/h, 0-100 s, handling /10, length, height
+    ("Hatch", "#d9d9d9", 0, 160, 10.5, 6, 3.9, 1.45),
+    ("Sedan", "#c0392b", 8000, 185, 9.0, 6, 4.5, 1.42),
+    ("Coupe", "#2980b9", 10000, 210, 7.4, 7, 4.3, 1.30),
+    ("Pickup", "#7f8c8d", 12000, 175, 9.8, 5, 5.0, 1.75),
+    ("SUV", "#27ae60", 15000, 195, 8.2, 6, 4.7, 1.70),
+    ("Roadster", "#f1c40f", 17000, 225, 6.1, 8, 4.0, 1.22),
+    ("Muscle", "#8e44ad", 20000, 250, 5.2, 7, 4.8, 1.32),
+    ("GT", "#e67e22", 25000, 275, 4.4, 8, 4.6, 1.25),
+    ("Hyper", "#16a085", 30000, 320, 2.9, 9, 4.5, 1.15),
+]
+
+
+def garage():
+    materials = {
+        "sky": sky("#1b1f27", "#3b4452", "#15181d"),
+        "floor": {"color": [0.55, 0.57, 0.6, 1], "texture": "concrete", "floats": {"tiling": 4}},
+        "turntable": {"color": [0.18, 0.2, 0.24, 1]},
+        "glass": {"color": [0.1, 0.14, 0.2, 1]},
+        "trim": {"color": [0.08, 0.08, 0.09, 1]},
+        "tyre": {"color": [0.06, 0.06, 0.06, 1]},
+        "rim": {"color": [0.75, 0.77, 0.8, 1]},
+    }
+    cars3d = []
+    for i, (name, paint, _price, *_figs, length, height) in enumerate(CARS):
+        materials["paint%d" % (i + 1)] = {"color": paint}
+        half = length / 2 - 0.75
+        wheels = [obj(w, {"renderer": {"mesh": "wheel", "params": {"radius": 0.35, "width": 0.25},
+                                       "materials": ["tyre", "rim"]}}, position=[x, 0.35, z])
+                  for w, x, z in [("wheelFL", -0.8, half), ("wheelFR", 0.8, half),
+                                  ("wheelRL", -0.8, -half), ("wheelRR", 0.8, -half)]]
+        body = obj("body", {"renderer": {"mesh": "carBody",
+                                         "params": {"length": length, "width": 1.8, "height": height},
+                                         "materials": ["paint%d" % (i + 1), "glass", "trim"]}})
+        cars3d.append(obj("car%d" % (i + 1), children=[body] + wheels, active=(i == 0),
+                          position=[0, 0.25, 0], euler=[0, 215, 0]))
+    world = [
+        obj("Main Camera", {"camera": {"fov": 45}}, position=[1.0, 2.3, -8.5], euler=[9, 0, 0]),
+        sun(),
+        obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
+                                   "materials": ["floor"]}}),
+        obj("turntable", {"renderer": {"mesh": "cylinder", "params": {"radius": 3.2, "height": 0.25},
+                                       "materials": ["turntable"]}}, position=[0, 0.125, 0]),
+        *cars3d,
+    ]
+
+    details = []
+    for i, (name, _paint, price, speed, accel, handling, *_dims) in enumerate(CARS):
+        price_text = "FREE" if price == 0 else "{:,} coins".format(price)
+        details.append(image("car%dDetails" % (i + 1), rect((1, 0.5), (-50, 30), (500, 520), pivot=(1, 0.5)),
+                             [0.12, 0.18, 0.25, 0.88], [
+            label("name", name, rect((0.5, 0), (0, 30), (460, 90), pivot=(0.5, 0)), size=70, color=GOLD),
+            label("price", price_text, rect((0.5, 0), (0, 130), (460, 60), pivot=(0.5, 0)), size=46),
+            label("speed", "Top speed  %d km/h" % speed, rect((0, 0), (40, 250), (420, 50), pivot=(0, 0)),
+                  size=38, align="left"),
+            label("accel", "0-100 km/h  %.1f s" % accel, rect((0, 0), (40, 320), (420, 50), pivot=(0, 0)),
+                  size=38, align="left"),
+            label("handling", "Handling  %d/10" % handling, rect((0, 0), (40, 390), (420, 50), pivot=(0, 0)),
+                  size=38, align="left"),
+        ], corner=30, taps=False, active=(i == 0)))
+
+    coins = image("coins", rect((1, 0), (-40, 110), (440, 100), pivot=(1, 0)), [0.05, 0.08, 0.12, 0.85], [
+        image("icon", rect((0, 0.5), (55, 0), (70, 70)), GOLD, shape="coin", taps=False),
+        label("TotalCoins", "0", rect((0, 0.5), (105, 0), (230, 80), pivot=(0, 0.5)), size=56, align="left"),
+        button("buyCoins", "CarSelection.buyCoins", rect((1, 0.5), (-12, 0), (80, 80), pivot=(1, 0.5)), GREEN,
+               "+", 60, shape="circle"),
+    ], corner=50, taps=False)
+
+    packs = []
+    for k, (amount, cost) in enumerate([("5,000", "0.99"), ("20,000", "2.99"), ("60,000", "6.99")]):
+        packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 30), (290, 330)), "#2b3f55", [
+            image("icon", rect((0.5, 0), (0, 40), (110, 110), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
+            label("amount", amount, rect((0.5, 0), (0, 170), (270, 60), pivot=(0.5, 0)), size=50),
+            label("cost", cost, rect((0.5, 1), (0, -30), (270, 50), pivot=(0.5, 1)), size=40, color="#a9b8c8"),
+        ], corner=24))
+    purchases = image("purchasesPanel", full(), DIM, [
+        image("panel", rect(size=(1140, 640)), PANEL, [
+            label("title", "GET COINS", rect((0.5, 0), (0, 40), (800, 90), pivot=(0.5, 0)), size=70, color=GOLD),
+            *packs,
+            button("backToPop", "CarSelection.backToPop", rect((1, 0), (-24, 24), (90, 90), pivot=(1, 0)), RED,
+                   "X", 56, shape="circle"),
+        ], corner=36),
+    ], active=False)
+
+    def marker(name, text, color, icon, active):
+        return image(name, rect((0.5, 0), (-150, 240), (330, 90), pivot=(0.5, 0)), color, [
+            image("icon", rect((0, 0.5), (50, 0), (56, 64)), INK, shape=icon, taps=False),
+            label("label", text, rect((0, 0.5), (95, 0), (220, 70), pivot=(0, 0.5)), size=44, align="left"),
+        ], corner=45, taps=False, active=active)
+
+    canvas = obj("Canvas", {"canvas": {}}, [
+        title("GARAGE"),
+        *details,
+        marker("locked", "LOCKED", [0.75, 0.2, 0.2, 0.9], "lock", False),
+        marker("unlockd", "OWNED", [0.18, 0.6, 0.3, 0.9], "star", True),
+        button("LeftArrow", "CarSelection.CounterLeft", rect((0, 0.5), (70, 30), (140, 180), pivot=(0, 0.5)),
+               [0.1, 0.14, 0.2, 0.8], children=[
+                   image("icon", rect(size=(80, 100)), INK, shape="arrowLeft", taps=False)], active=False),
+        button("RightArrow", "CarSelection.CounterRight", rect((1, 0.5), (-600, 30), (140, 180), pivot=(1, 0.5)),
+               [0.1, 0.14, 0.2, 0.8], children=[
+                   image("icon", rect(size=(80, 100)), INK, shape="arrowRight", taps=False)]),
+        button("buy", "CarSelection.btn_buy", rect((0.5, 1), (-150, -50), (460, 140), pivot=(0.5, 1)), ORANGE,
+               None, children=[
+                   image("icon", rect((0, 0.5), (70, 0), (80, 80)), GOLD, shape="coin", taps=False),
+                   label("label", "BUY", rect((0, 0.5), (160, 0), (260, 90), pivot=(0, 0.5)), size=72)],
+               active=False),
+        button("btnNext", "CarSelection.next", rect((0.5, 1), (-150, -50), (460, 140), pivot=(0.5, 1)), GREEN,
+               "NEXT", 72),
+        coins,
+        back_button("CarSelection.back"),
+        popup("interNotAvailable", "No internet connection. Try again later."),
+        popup("pleaseSeeCompleteAdd", "Watch the whole video to get your reward."),
+        popup("errorToloadAdd", "The video could not be loaded."),
+        popup("unAableToPurchase", "Not enough coins for this car."),
+        popup("purchasesccessfully", "Car unlocked!", close=False, dim=False),
+        purchases,
+    ])
+    fields = {"car%d" % (i + 1): "car%d" % (i + 1) for i in range(9)}
+    fields.update({"car%dDetails" % (i + 1): "Canvas/car%dDetails" % (i + 1) for i in range(9)})
+    for f in ["locked", "unlockd", "buy", "btnNext", "LeftArrow", "RightArrow", "interNotAvailable",
+              "pleaseSeeCompleteAdd", "errorToloadAdd", "unAableToPurchase", "purchasesccessfully",
+              "purchasesPanel", "TotalCoins"]:
+        fields[f] = "Canvas/" + f
+    fields["click"] = "click"
+    write("Shop", {
+        "skybox": "sky",
+        "materials": materials,
+        "objects": world + [canvas, click_source(),
+                            obj("Controller", behaviours=[{"class": "CarSelection", "fields": fields},
+                                                          {"class": "ADs_Script"}])],
+    })
+
+
+if __name__ == "__main__":
+    boot()
+    menu()
+    mode_selection()
+    level_selection("PraticeLevelSelection", "PracticeLevels", 1, "PRACTICE", GREEN)
+    level_selection("BasementLevelSelection", "BasementLevels", 22, "BASEMENT", PURPLE)
+    level_selection("RoadLevelSelection", "RoadLevels", 43, "ROAD", BLUE)
+    garage()
