@@ -1,10 +1,12 @@
 // Opens the game window on a scene file, plays a few frames with two fingers on the
 // driving controls, writes screenshots and checks what a player would see in them.
-//   window_demo SCENE.json OUTDIR
+//   window_demo SCENE.json OUTDIR            the checks
+//   window_demo SCENE.json OUTDIR --view [ASSETS]   just a look: OUTDIR/view.png
 // Exit 0: all checks passed; 1: a check failed; 77: no display to open a window on.
 #include <SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -71,18 +73,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string out = argv[2];
+  bool view = argc > 3 && std::string(argv[3]) == "--view";
   MemoryStore store;
   Registry registry;
   registry.add<DemoRoute>("DemoRoute");
-  Engine engine(findAssetsDir(), registry, store);
+  Engine engine(view && argc > 4 ? std::filesystem::path(argv[4]) : findAssetsDir(), registry, store);
   std::string why;
   auto window = Window::open(engine, &why);
   if (!window) {
     std::printf("skipped: %s\n", why.c_str());
     return 77;
   }
-  engine.loadDocument(SceneLoader::parseFile(argv[1]), "WindowDemo", 1);
+  auto doc = SceneLoader::parseFile(argv[1]);
+  engine.loadDocument(doc, doc.value("name", std::string("WindowDemo")), 1);
   for (int i = 0; i < 5; ++i) frame(*window, engine);
+  if (view) {
+    for (int i = 0; i < 25; ++i) frame(*window, engine);
+    check(window->screenshot(out + "/view.png", &why), "view " + why);
+    return failures ? 1 : 0;
+  }
 
   // Two fingers at once: one on the gas pedal, one turning the wheel clockwise.
   const UiLayout& ui = engine.ui();
