@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/audio/clips.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/log.h"
 #include "engine/audio/sound_system.h"
 #include "engine/core/audio.h"
 #include "support/world.h"
@@ -100,6 +102,30 @@ TEST(EngineSoundComponent, TunesOrSilencesTheNote) {
   EXPECT_FLOAT_EQ(t.pitch(10), 3.0f);
   car.extra["engineSound"] = {{"enabled", false}};
   EXPECT_FALSE(readEngineTone(car, &t));
+}
+
+}  // namespace
+}  // namespace pk::engine
+
+namespace pk::engine {
+namespace {
+
+// SDL's dummy driver stands in for a sound card: the clips load and play without one.
+TEST(Mixer, OpensPlaysAndTellsOfUnknownClipsOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string why;
+  auto mixer = MixerAudio::open(&why);
+  unsetenv("SDL_AUDIODRIVER");
+  if (!mixer) GTEST_SKIP() << "no dummy sound driver: " << why;
+  LogCapture log;
+  for (const std::string& clip : clipNames()) mixer->play(clip, {}, 1, false);
+  mixer->play("click", {100, 0, 0}, 1, true);  // far away: silent but fine
+  mixer->setEngine(1.5f, 0.5f);
+  mixer->play("horn", {}, 1, false);
+  mixer->play("horn", {}, 1, false);
+  int said = 0;
+  for (auto& l : log.lines()) said += l.find("\"horn\"") != std::string::npos;
+  EXPECT_EQ(said, 1);
 }
 
 }  // namespace
