@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace pk::engine {
 
@@ -54,9 +55,9 @@ struct Builder {
     }
   }
 
-  // A box with rounded edges of radius r; the top can narrow (taper, 0..1) and slide
-  // along z (shift, metres) for car cabins.
-  void roundedBox(Vec3 c, Vec3 h, float r, float taper = 0, float shift = 0, int seg = 3) {
+  // A box with rounded edges of radius r, optionally bent by `deform` (a smooth map of the
+  // box's own coordinates, centred on it); normals follow the bend.
+  void roundedBox(Vec3 c, Vec3 h, float r, const std::function<Vec3(Vec3)>& deform = {}, int seg = 3) {
     r = std::min({r, h.x, h.y, h.z});
     auto axis = [&](float half) {
       std::vector<float> s;
@@ -66,19 +67,26 @@ struct Builder {
       for (int k = 1; k <= seg; ++k) s.push_back((half - r) + r * std::tan(float(k) / seg * kPi / 4));
       return s;
     };
-    // Maps a point of the unit-rounded box to the tapered one, and its normal.
-    float y0 = -h.y, H = 2 * h.y;
     auto place = [&](Vec3 v, Vec3& p, Vec3& n) {
       Vec3 inner{std::clamp(v.x, -(h.x - r), h.x - r), std::clamp(v.y, -(h.y - r), h.y - r),
                  std::clamp(v.z, -(h.z - r), h.z - r)};
       Vec3 d = (v - inner).normalized();
       Vec3 q = inner + d * r;
-      float t = (q.y - y0) / H, s = 1 - taper * t, ds = -taper / H;
-      p = Vec3{q.x * s, q.y, q.z * s + shift * t} + c;
-      // Inverse transpose of the taper's Jacobian carries the normal along.
-      float j01 = q.x * ds, j21 = q.z * ds + shift / H;
-      // J = [[s, j01, 0], [0, 1, 0], [0, j21, s]]; J^-T n:
-      n = Vec3{d.x / s, -(j01 * d.x + j21 * d.z) / s + d.y, d.z / s}.normalized();
+      if (!deform) {
+        p = q + c;
+        n = d;
+        return;
+      }
+      p = deform(q) + c;
+      // Normals go through the inverse transpose of the bend's Jacobian (its cofactors).
+      const float e = 1e-3f;
+      Vec3 jx = (deform(q + Vec3{e, 0, 0}) - deform(q - Vec3{e, 0, 0})) / (2 * e);
+      Vec3 jy = (deform(q + Vec3{0, e, 0}) - deform(q - Vec3{0, e, 0})) / (2 * e);
+      Vec3 jz = (deform(q + Vec3{0, 0, e}) - deform(q - Vec3{0, 0, e})) / (2 * e);
+      // Columns jx, jy, jz; cofactor matrix columns are the cross products of the others.
+      Vec3 cx = cross(jy, jz), cy = cross(jz, jx), cz = cross(jx, jy);
+      n = (cx * d.x + cy * d.y + cz * d.z).normalized();
+      if (dot(cross(jx, jy), jz) < 0) n = -n;
     };
     struct Face { int a, b, c; float sign; };  // face normal axis c, grid axes a, b
     const Face faces[6] = {{1, 2, 0, 1}, {2, 1, 0, -1}, {2, 0, 1, 1},
@@ -186,12 +194,24 @@ MeshData carBody(const std::map<std::string, float>& p) {
   float total = std::max(0.2f, H - c), hl = total * 0.52f, hc = total - hl + 0.02f;  // cabin stops under the roof
   Builder b;
   b.part();  // paint: lower body and roof
-  b.roundedBox({0, c + hl / 2, 0}, {W / 2, hl / 2, L / 2}, std::min(0.22f, hl * 0.45f), 0.0f, 0, 4);
+  // The bonnet and boot slope down towards the ends.
+  auto slopes = [=](Vec3 q) {
+    float up = std::clamp((q.y + hl / 2) / hl, 0.0f, 1.0f);
+    float front = std::clamp((q.z - 0.12f * L) / (0.38f * L), 0.0f, 1.0f);
+    float rear = std::clamp((-q.z - 0.25f * L) / (0.25f * L), 0.0f, 1.0f);
+    return Vec3{q.x, q.y - up * (hl * 0.22f * front * front + hl * 0.1f * rear * rear), q.z};
+  };
+  b.roundedBox({0, c + hl / 2, 0}, {W / 2, hl / 2, L / 2}, std::min(0.22f, hl * 0.45f), slopes, 4);
   float cabinL = L * 0.52f, cabinW = W * 0.9f, taper = 0.24f, shift = -L * 0.06f, cz = -L * 0.06f;
   float roofHalfZ = cabinL / 2 * (1 - taper) * 0.97f, roofHalfX = cabinW / 2 * (1 - taper) * 0.97f;
   b.roundedBox({0, H - 0.035f, cz + shift}, {roofHalfX, 0.035f, roofHalfZ}, 0.03f);
   b.part();  // glass: the cabin
-  b.roundedBox({0, c + hl - 0.04f + hc / 2, cz}, {cabinW / 2, hc / 2, cabinL / 2}, 0.14f, taper, shift, 4);
+  // The cabin narrows to the roof and leans back, so the windscreen rakes.
+  auto cabin = [=](Vec3 q) {
+    float t = std::clamp((q.y + hc / 2) / hc, 0.0f, 1.0f), k = 1 - taper * t;
+    return Vec3{q.x * k, q.y, q.z * k + shift * t};
+  };
+  b.roundedBox({0, c + hl - 0.04f + hc / 2, cz}, {cabinW / 2, hc / 2, cabinL / 2}, 0.14f, cabin, 4);
   b.part();  // trim: bumpers and sills
   float by = c + 0.14f;
   b.roundedBox({0, by, L / 2 - 0.1f}, {W / 2 * 0.97f, 0.11f, 0.1f}, 0.06f);
@@ -199,8 +219,8 @@ MeshData carBody(const std::map<std::string, float>& p) {
   b.roundedBox({W / 2 - 0.01f, c + 0.06f, 0}, {0.03f, 0.06f, L * 0.3f}, 0.02f);
   b.roundedBox({-W / 2 + 0.01f, c + 0.06f, 0}, {0.03f, 0.06f, L * 0.3f}, 0.02f);
   b.part();  // head lights
-  float ly = c + hl * 0.72f;
-  for (float s : {-1.0f, 1.0f}) b.roundedBox({s * W * 0.33f, ly, L / 2 - 0.02f}, {W * 0.1f, 0.06f, 0.04f}, 0.03f);
+  float ly = c + hl * 0.72f, fy = c + hl * 0.58f;  // the bonnet slopes: head lights sit lower
+  for (float s : {-1.0f, 1.0f}) b.roundedBox({s * W * 0.33f, fy, L / 2 - 0.03f}, {W * 0.1f, 0.06f, 0.04f}, 0.03f);
   b.part();  // tail lights
   for (float s : {-1.0f, 1.0f}) b.roundedBox({s * W * 0.34f, ly, -L / 2 + 0.02f}, {W * 0.1f, 0.06f, 0.04f}, 0.03f);
   b.finish();
