@@ -8,9 +8,12 @@
 namespace pk {
 namespace {
 
+class DemoRoute final : public Behaviour {};  // the demo's route helper; nothing to draw here
+
 void fullFrame(benchmark::State& state) {
   engine::MemoryStore store;
   Registry registry;
+  registry.add<DemoRoute>("DemoRoute");
   engine::Engine engine(engine::findAssetsDir(), registry, store);
   std::string why;
   auto window = engine::Window::open(engine, &why);

@@ -54,11 +54,13 @@ float sunShadow(float ndl) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
-  float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      s += texture(uShadow, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - bias));
-  return s / 9.0;
+  // Four bilinear comparisons (each already a 2x2 blend): a soft edge at a quarter of the cost.
+  vec2 o = vec2(uShadowTexel * 0.75);
+  float s = texture(uShadow, vec3(p.xy + vec2(-o.x, -o.y), p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(o.x, -o.y), p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(-o.x, o.y), p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(o.x, o.y), p.z - bias));
+  return s * 0.25;
 }
 void main() {
   vec4 base = uColor * texture(uTex, vUv);
