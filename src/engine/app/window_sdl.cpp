@@ -31,23 +31,26 @@ namespace {
 
 class SdlWindow;
 
-// Follows scene loads for the window. It lives as long as the process, because the engine
-// outlives the window and calls its systems until it is destroyed.
+// Follows scene loads for one window. The engine outlives the window and calls its systems
+// until it is destroyed, so each watch lives as long as the process and goes quiet when its
+// window closes.
 class SceneWatch final : public System {
  public:
   void sceneLoaded(Scene& scene) override {
+    if (!live) return;
     sounds.sceneLoaded(scene);
     ++loads;
   }
   SoundSystem sounds;
   long loads = 0;
+  bool live = true;
 };
 
-SceneWatch& sceneWatch(Engine& engine) {
-  static SceneWatch watch;
-  static std::set<Engine*> registered;
-  if (registered.insert(&engine).second) engine.addSystem(&watch);
-  return watch;
+SceneWatch& newSceneWatch(Engine& engine) {
+  static std::deque<SceneWatch> watches;
+  SceneWatch& w = watches.emplace_back();
+  engine.addSystem(&w);
+  return w;
 }
 
 using Seconds = std::chrono::duration<double>;
@@ -59,6 +62,7 @@ class SdlWindow final : public Window {
       : engine_(engine), win_(win), gl_(gl), renderer_(std::make_unique<SceneRenderer>(engine.loader().assetsDir())) {}
 
   ~SdlWindow() override {
+    if (watch_) watch_->live = false;
     AudioOut::setBackend(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
@@ -89,7 +93,7 @@ class SdlWindow final : public Window {
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
-    watch_ = &sceneWatch(engine_);
+    watch_ = &newSceneWatch(engine_);
     last_ = now();
     return true;
   }
