@@ -375,6 +375,12 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
 
 void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
   draws_.clear();
+  if (&scene != cachedScene_ || scene.size() != cachedSize_) {
+    meshCache_.clear();
+    if (&scene != cachedScene_) wheelSpin_.clear();
+    cachedScene_ = &scene;
+    cachedSize_ = scene.size();
+  }
   static const std::string kWheel = "wheel";
   auto normalOf = [](Quat q, Vec3 s) {
     Mat4 n = Mat4::trs({}, q, {1 / (s.x == 0 ? 1 : s.x), 1 / (s.y == 0 ? 1 : s.y), 1 / (s.z == 0 ? 1 : s.z)});
@@ -396,7 +402,12 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     Quat rot = scene.worldRotation(i);
     Vec3 scale = scene.worldScale(i);
     if (d.renderer && d.renderer->enabled) {
-      const GpuMesh& g = mesh(d.renderer->mesh, d.renderer->params);
+      // Most renderers keep their mesh for the scene's life: skip building its key each frame.
+      MeshCache& mc = meshCache_[&*d.renderer];
+      if (!mc.mesh || mc.name != d.renderer->mesh || mc.params != d.renderer->params) {
+        mc = {d.renderer->mesh, d.renderer->params, &mesh(d.renderer->mesh, d.renderer->params)};
+      }
+      const GpuMesh& g = *mc.mesh;
       draws_.push_back({&g, Mat4::trs(pos, rot, scale), normalOf(rot, scale), &d.renderer->materials,
                         &d.renderer->mesh, d.renderer->castShadows});
     } else if (d.wheelCollider && !hasVisual[i]) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/scene.h"
@@ -82,6 +83,14 @@ class SceneRenderer {
   std::set<std::string> warned_;
   std::vector<Draw> draws_;
   std::map<std::pair<const Scene*, uint32_t>, float> wheelSpin_;
+  struct MeshCache {
+    std::string name;
+    std::map<std::string, float> params;
+    const GpuMesh* mesh = nullptr;
+  };
+  std::unordered_map<const RendererData*, MeshCache> meshCache_;
+  const Scene* cachedScene_ = nullptr;
+  size_t cachedSize_ = 0;
   struct LitLocations {
     int model, normal, viewProj, lightVP, color, tiling, unlit, spec, tex, shadow, shadowTexel;
     int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
