@@ -158,6 +158,23 @@ int main(int argc, char** argv) {
   check(window->screenshot(out + "/routes.png", &why), "screenshot with route lines " + why);
   SDL_PushEvent(&key);
 
+  // Minimised, the game does not advance; restored, it picks up without a jump.
+  {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    SDL_PushEvent(&ev);
+    window->pump();
+    bool wasMinimized = window->minimized();
+    SDL_Delay(300);
+    ev.window.event = SDL_WINDOWEVENT_RESTORED;
+    SDL_PushEvent(&ev);
+    window->pump();
+    check(wasMinimized && !window->minimized(), "minimising and restoring the window is followed");
+    check(window->frameDelta() < 0.1f, "the time away is not one long frame");
+    window->render();
+  }
+
   // A smaller, portrait-ish window: the UI follows the drawable size.
   if (SDL_Window* sdl = SDL_GL_GetCurrentWindow()) {
     SDL_SetWindowSize(sdl, 800, 600);

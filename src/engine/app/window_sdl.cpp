@@ -220,6 +220,7 @@ class SdlWindow final : public Window {
     if (audio_) audio_->pauseAll(m);
     // Coming back does not count the time away as a frame.
     last_ = now();
+    if (!m) frameDelta_ = 1.0f / 60;
   }
 
   // A new scene: every pointer, press and wheel of the old one is gone.
