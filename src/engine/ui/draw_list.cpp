@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
+
+#include "engine/core/log.h"
 
 namespace pk::engine {
 
@@ -197,6 +200,9 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
   std::vector<Piece> pieces = shapePieces(shape, square);
   ScreenRect box = r;
   if (pieces.empty()) {
+    static std::set<std::string> warned;
+    if (!shape.empty() && warned.insert(shape).second)
+      Log::write("ui: no image shape \"" + shape + "\"; drawing a rectangle");
     float rx = r.w > 0 ? radiusPx / r.w : 0, ry = r.h > 0 ? radiusPx / r.h : 0;
     pieces.push_back({roundedRect(0, 0, 1, 1, rx, ry)});
   } else if (square) {
