@@ -95,13 +95,20 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
     std::stringstream ss(t.text);
     for (std::string line; std::getline(ss, line);) lines.push_back(line);
     float size = t.size;
-    ImFont* font = fontFor(size);
+    bool ascii = std::all_of(t.text.begin(), t.text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    auto pick = [&](float px) {
+      ImFont* f = fontFor(px);
+      // The largest face holds ASCII only; other text takes the next one down.
+      if (!ascii && fonts_.size() > 1 && f == fonts_.back().second) f = fonts_[fonts_.size() - 2].second;
+      return f;
+    };
+    ImFont* font = pick(size);
     // Long text shrinks to fit its box rather than spill out of it.
     float widest = 0;
     for (auto& l : lines) widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x);
     if (widest > t.box.w * 0.96f && widest > 0) {
       size *= std::max(0.4f, t.box.w * 0.96f / widest);
-      font = fontFor(size);
+      font = pick(size);
     }
     float lineH = size * 1.12f, y = t.box.y + (t.box.h - lineH * float(lines.size())) / 2 + (lineH - size) / 2;
     ImU32 col = rgba(t.color), shadow = rgba({0, 0, 0, t.color.a * 0.35f});
