@@ -37,5 +37,3 @@ BENCHMARK(fullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace pk
-
-BENCHMARK_MAIN();

@@ -1,6 +1,10 @@
 #include "engine/app/modules.h"
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/physics/physics_world.h"
+#include "engine/traffic/traffic_system.h"
+#include "engine/vehicle/vehicle_camera.h"
+#include "engine/vehicle/vehicle_system.h"
 
 namespace pk::engine {
 
@@ -24,6 +28,21 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
     return names;
   };
   m.interstitials = [a] { return a->interstitialsShown(); };
+
+  // Physics, then the drivers, then the cameras after every update.
+  auto physics = std::make_unique<PhysicsWorld>();
+  auto vehicles = std::make_unique<vehicle::VehicleSystem>();
+  auto traffic = std::make_unique<traffic::TrafficSystem>();
+  auto cameras = std::make_unique<vehicle::VehicleCameraSystem>();
+  physics->assetsDir = engine.loader().assetsDir().string();
+  // The drivers set their wheels before every fixed step, so driving does not depend on the frame rate.
+  physics->beforeStep.push_back([v = vehicles.get()](Scene& s, double dt) { v->fixedStep(s, dt); });
+  physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
+  engine.setPhysics(physics.get());
+  m.systems.push_back(std::move(physics));
+  m.systems.push_back(std::move(vehicles));
+  m.systems.push_back(std::move(traffic));
+  m.systems.push_back(std::move(cameras));
 
   // Scene systems, in the order they run in a frame.
   for (auto& s : m.systems) engine.addSystem(s.get());

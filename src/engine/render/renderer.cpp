@@ -387,13 +387,17 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     return n;
   };
   const auto& order = scene.hierarchyOrder();
-  // Objects that have a renderer in their own subtree (wheel colliders with visuals).
-  std::vector<char> hasVisual(scene.size(), 0);
+  // Subtrees that hold a wheel model: a car with its own wheels gets no stand-ins.
+  std::vector<char> wheelModel(scene.size(), 0);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const ObjectData& d = scene.data(*it);
-    if (d.renderer) hasVisual[*it] = 1;
-    if (hasVisual[*it] && d.parent != kNoObject) hasVisual[d.parent] = 1;
+    if (d.renderer && d.renderer->mesh == "wheel") wheelModel[*it] = 1;
+    if (wheelModel[*it] && d.parent != kNoObject) wheelModel[d.parent] = 1;
   }
+  auto hasVisual = [&](uint32_t i) {
+    const ObjectData& d = scene.data(i);
+    return wheelModel[i] || (d.parent != kNoObject && wheelModel[d.parent]) || d.renderer;
+  };
   for (uint32_t i : order) {
     const ObjectData& d = scene.data(i);
     if (!d.renderer && !d.wheelCollider) continue;
@@ -410,7 +414,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       const GpuMesh& g = *mc.mesh;
       draws_.push_back({&g, Mat4::trs(pos, rot, scale), normalOf(rot, scale), &d.renderer->materials,
                         &d.renderer->mesh, d.renderer->castShadows});
-    } else if (d.wheelCollider && !hasVisual[i]) {
+    } else if (d.wheelCollider && !hasVisual(i)) {
       // A physics wheel with no visual of its own gets a tyre that steers and spins.
       const WheelColliderData& w = *d.wheelCollider;
       float& spin = wheelSpin_[{&scene, i}];
