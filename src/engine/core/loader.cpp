@@ -25,7 +25,7 @@ std::set<std::string>& moduleKinds() {
   static std::set<std::string> kinds = {
       // owned by engine modules; each reads its own JSON
       "vehicle", "vehicleCamera", "traffic", "driveControls", "steeringWheel", "pedal",
-      "engineSound", "spin", "route", "uiMeter",
+      "engineSound", "spin", "route", "uiMeter", "sound",
   };
   return kinds;
 }

@@ -1,0 +1,101 @@
+#pragma once
+// Draws a scene's 3D view with OpenGL: sky, sun with a soft shadow map, lit and fogged
+// meshes, helper lines. Needs a current GL context for everything but construction.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/scene.h"
+#include "engine/render/mat4.h"
+#include "engine/render/mesh.h"
+
+namespace pk::engine {
+
+struct DebugLine {
+  Vec3 from, to;
+  Color color;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  double shadowMs = 0, sceneMs = 0;
+};
+
+// The sky and sun a frame is lit by, read from the scene (exposed for tests and the UI).
+struct SkyLook {
+  Color top{0.23f, 0.44f, 0.85f, 1}, horizon{0.8f, 0.88f, 0.98f, 1}, bottom{0.35f, 0.37f, 0.4f, 1};
+  float fogStart = 60, fogEnd = 600;
+  Vec3 towardSun = Vec3{0.3f, 0.8f, 0.4f}.normalized();
+  Color sunColor{1, 0.97f, 0.9f, 1};
+  float sunIntensity = 1, ambient = 0.35f;
+};
+SkyLook readSky(const Scene& scene);
+// The camera a frame is drawn from: the first active object with a camera, in hierarchy order.
+std::optional<uint32_t> activeCamera(const Scene& scene);
+
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(std::filesystem::path assetsDir);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  bool init(std::string* error);
+  // Draws into the bound framebuffer of width x height pixels; dt turns the wheels.
+  void render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt);
+  // The GL texture for a name (generated or assets/textures/<name>.png); white if unknown.
+  unsigned texture(const std::string& name);
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ebo = 0;
+    std::vector<SubMesh> parts;
+    int triangles = 0;
+  };
+  struct Draw {
+    const GpuMesh* mesh;
+    Mat4 model;
+    Mat4 normal;
+    const std::vector<MaterialData>* materials;
+    const std::string* meshName;
+    bool shadows;
+  };
+  const GpuMesh& mesh(const std::string& name, const std::map<std::string, float>& params);
+  void collect(const Scene& scene, Vec3 camPos, float dt);
+  void drawShadows(const Mat4& lightVP);
+  void drawScene(const Mat4& viewProj, const Mat4& lightVP, const SkyLook& sky, bool transparent);
+  void bindMaterial(const MaterialData* m, int part, const std::string& meshName);
+
+  std::filesystem::path assets_;
+  unsigned litProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+  unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
+  int shadowSize_ = 2048;
+  float anisotropy_ = 1;
+  std::map<std::string, GpuMesh> meshes_;
+  std::map<std::string, unsigned> textures_;
+  std::set<std::string> warned_;
+  std::vector<Draw> draws_;
+  std::map<std::pair<const Scene*, uint32_t>, float> wheelSpin_;
+  struct MeshCache {
+    std::string name;
+    std::map<std::string, float> params;
+    const GpuMesh* mesh = nullptr;
+  };
+  std::unordered_map<const RendererData*, MeshCache> meshCache_;
+  const Scene* cachedScene_ = nullptr;
+  size_t cachedSize_ = 0;
+  struct LitLocations {
+    int model, normal, viewProj, lightVP, color, tiling, unlit, spec, tex, shadow, shadowTexel;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+  } lit_{};
+  RenderStats stats_;
+};
+
+}  // namespace pk::engine

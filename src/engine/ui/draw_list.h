@@ -1,0 +1,50 @@
+#pragma once
+// What the UI looks like this frame, as flat drawing items: convex polygons (plain or
+// textured) and text runs, back to front. Built without GL so it can be tested; the
+// painter turns it into GPU work.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/ui.h"
+
+namespace pk::engine {
+
+struct UiPoly {
+  std::vector<Vec2> points;  // convex, screen pixels
+  std::vector<Vec2> uvs;     // one per point when textured
+  Color color;
+  std::string texture;       // empty: plain colour
+};
+
+struct UiText {
+  ScreenRect box;  // the label's rectangle
+  std::string text;
+  float size = 0;  // pixels
+  Color color;
+  int align = 0;   // -1 left, 0 centre, 1 right
+};
+
+struct UiItem {
+  enum Kind { Poly, Text } kind = Poly;
+  uint32_t object = kNoObject;  // the scene object it comes from, if any
+  UiPoly poly;
+  UiText text;
+};
+
+using UiDrawList = std::vector<UiItem>;
+
+// Convex pieces of an image of the given shape in its rectangle, cut to its fill and turned
+// by `degrees` (clockwise) about the rectangle's centre. Empty shape: a (rounded) rectangle.
+std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Color color,
+                               float cornerRadiusPx, FillMethod fill, float amount, float degrees,
+                               const std::string& texture = {});
+// Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
+UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
+                           const std::map<uint32_t, float>& rotations = {});
+// The image shapes imagePolys draws.
+const std::vector<std::string>& imageShapes();
+// Area of a polygon (for tests and fill checks).
+float polyArea(const std::vector<Vec2>& pts);
+
+}  // namespace pk::engine

@@ -1,0 +1,127 @@
+#include "engine/ui/painter.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace pk::engine {
+
+namespace {
+
+const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+ImU32 rgba(Color c) {
+  auto b = [](float v) { return int(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+}  // namespace
+
+bool UiPainter::loadFonts(std::string* error) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (!std::filesystem::exists(kFontFile)) {
+    if (error) *error = std::string("font ") + kFontFile + " is missing (install fonts-dejavu-core)";
+    fonts_.push_back({13, io.Fonts->AddFontDefault()});
+    return false;
+  }
+  // Baked at a few sizes so text is drawn near its own size; the largest (titles on a big
+  // screen) keeps to ASCII to hold the atlas down.
+  static const ImWchar kAscii[] = {0x20, 0x7E, 0};
+  for (float px : {20.0f, 40.0f, 80.0f, 132.0f}) {
+    ImFontConfig cfg;
+    cfg.OversampleH = px > 100 ? 1 : 2;
+    cfg.OversampleV = 1;
+    fonts_.push_back({px, io.Fonts->AddFontFromFileTTF(kFontFile, px, &cfg, px > 100 ? kAscii : nullptr)});
+  }
+  io.FontDefault = fonts_.front().second;
+  return true;
+}
+
+ImFont* UiPainter::fontFor(float px) const {
+  for (auto& [size, font] : fonts_)
+    if (size >= px * 0.9f) return font;
+  return fonts_.empty() ? ImGui::GetFont() : fonts_.back().second;
+}
+
+void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
+                      const std::function<unsigned(const std::string&)>& texture) const {
+  std::vector<ImVec2> pts;
+  for (const UiItem& item : list) {
+    if (item.kind == UiItem::Poly) {
+      const UiPoly& p = item.poly;
+      if (p.points.size() < 3 || p.color.a <= 0) continue;
+      if (p.texture.empty()) {
+        pts.clear();
+        // Repeated points give ImGui's edge normals no direction: drop them.
+        for (Vec2 v : p.points)
+          if (pts.empty() || std::abs(pts.back().x - v.x) + std::abs(pts.back().y - v.y) > 0.05f) pts.push_back({v.x, v.y});
+        while (pts.size() > 1 && std::abs(pts.back().x - pts[0].x) + std::abs(pts.back().y - pts[0].y) <= 0.05f) pts.pop_back();
+        if (pts.size() < 3) continue;
+        // ImGui's anti-aliased fringe wants clockwise points on screen.
+        if (polyArea(p.points) > 0) {
+          float s = 0;
+          for (size_t i = 0; i < pts.size(); ++i) {
+            ImVec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+            s += a.x * b.y - b.x * a.y;
+          }
+          if (s < 0) std::reverse(pts.begin(), pts.end());
+        }
+        out->AddConvexPolyFilled(pts.data(), int(pts.size()), rgba(p.color));
+      } else {
+        ImTextureID tex = (ImTextureID)(intptr_t)texture(p.texture);
+        out->PushTextureID(tex);
+        int n = int(p.points.size());
+        out->PrimReserve((n - 2) * 3, n);
+        ImDrawIdx base = ImDrawIdx(out->_VtxCurrentIdx);
+        ImU32 col = rgba(p.color);
+        for (int i = 0; i < n; ++i)
+          out->PrimWriteVtx({p.points[size_t(i)].x, p.points[size_t(i)].y}, {p.uvs[size_t(i)].x, p.uvs[size_t(i)].y}, col);
+        for (int i = 1; i + 1 < n; ++i) {
+          out->PrimWriteIdx(base);
+          out->PrimWriteIdx(ImDrawIdx(base + i));
+          out->PrimWriteIdx(ImDrawIdx(base + i + 1));
+        }
+        out->PopTextureID();
+      }
+      continue;
+    }
+    const UiText& t = item.text;
+    if (t.color.a <= 0 || t.size <= 0) continue;
+    std::vector<std::string> lines;
+    std::stringstream ss(t.text);
+    for (std::string line; std::getline(ss, line);) lines.push_back(line);
+    float size = t.size;
+    bool ascii = std::all_of(t.text.begin(), t.text.end(), [](char c) { return (unsigned char)c < 0x80; });
+    auto pick = [&](float px) {
+      ImFont* f = fontFor(px);
+      // The largest face holds ASCII only; other text takes the next one down.
+      if (!ascii && fonts_.size() > 1 && f == fonts_.back().second) f = fonts_[fonts_.size() - 2].second;
+      return f;
+    };
+    ImFont* font = pick(size);
+    // Long text shrinks to fit its box rather than spill out of it.
+    float widest = 0;
+    for (auto& l : lines) widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x);
+    if (widest > t.box.w * 0.96f && widest > 0) {
+      size *= std::max(0.4f, t.box.w * 0.96f / widest);
+      font = pick(size);
+    }
+    float lineH = size * 1.12f, y = t.box.y + (t.box.h - lineH * float(lines.size())) / 2 + (lineH - size) / 2;
+    ImU32 col = rgba(t.color), shadow = rgba({0, 0, 0, t.color.a * 0.35f});
+    for (auto& l : lines) {
+      float w = font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x;
+      float x = t.align < 0 ? t.box.x : (t.align > 0 ? t.box.x + t.box.w - w : t.box.x + (t.box.w - w) / 2);
+      float off = std::max(1.0f, size * 0.05f);
+      // Light text gets a faint drop shadow so it reads over busy backgrounds.
+      if (t.color.r + t.color.g + t.color.b > 1.8f) out->AddText(font, size, {x + off * 0.5f, y + off}, shadow, l.c_str());
+      out->AddText(font, size, {x, y}, col, l.c_str());
+      y += lineH;
+    }
+  }
+}
+
+}  // namespace pk::engine

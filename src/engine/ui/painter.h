@@ -1,0 +1,27 @@
+#pragma once
+// Paints a UI draw list with Dear ImGui's draw lists (anti-aliased polygons, DejaVu text).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/draw_list.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace pk::engine {
+
+class UiPainter {
+ public:
+  // Adds the DejaVu faces to ImGui's font atlas; call after ImGui::CreateContext and
+  // before the first frame. False (and a reason) when the font file is missing.
+  bool loadFonts(std::string* error);
+  // `texture` gives the GL texture of a name.
+  void paint(const UiDrawList& list, ImDrawList* out, const std::function<unsigned(const std::string&)>& texture) const;
+
+ private:
+  ImFont* fontFor(float pixels) const;
+  std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; ascending
+};
+
+}  // namespace pk::engine

@@ -1,0 +1,157 @@
+// Meshes and generated textures: the data the renderer uploads, checked without a GPU.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/render/debug_lines.h"
+#include "engine/render/mesh.h"
+#include "engine/render/textures.h"
+
+namespace pk::engine {
+namespace {
+
+TEST(Meshes, EveryBuiltInMeshIsWellFormed) {
+  for (const std::string& name : meshNames()) {
+    SCOPED_TRACE(name);
+    auto m = buildMesh(name, {});
+    ASSERT_TRUE(m);
+    ASSERT_FALSE(m->vertices.empty());
+    ASSERT_EQ(m->indices.size() % 3, 0u);
+    for (uint32_t i : m->indices) ASSERT_LT(i, m->vertices.size());
+    for (auto& v : m->vertices) ASSERT_NEAR(v.normal.length(), 1.0f, 1e-3f);
+    // The parts cover every index once, in order, and none is empty.
+    uint32_t next = 0;
+    for (auto& p : m->parts) {
+      EXPECT_EQ(p.first, next);
+      EXPECT_GT(p.count, 0u);
+      next += p.count;
+    }
+    EXPECT_EQ(next, m->indices.size());
+  }
+  EXPECT_FALSE(buildMesh("teapot", {}));
+}
+
+struct BoundsCase {
+  const char* mesh;
+  std::map<std::string, float> params;
+  Vec3 min, max;
+};
+
+TEST(Meshes, SizesFollowTheirParameters) {
+  const BoundsCase cases[] = {
+      {"box", {}, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {"box", {{"x", 2}, {"y", 4}, {"z", 6}}, {-1, -2, -3}, {1, 2, 3}},
+      {"plane", {{"width", 6}, {"length", 10}}, {-3, 0, -5}, {3, 0, 5}},
+      {"cylinder", {{"radius", 1}, {"height", 2}}, {-1, -1, -1}, {1, 1, 1}},
+      {"sphere", {{"radius", 2}}, {-2, -2, -2}, {2, 2, 2}},
+      {"pillar", {{"width", 1}, {"height", 3}}, {-0.5f, 0, -0.5f}, {0.5f, 3, 0.5f}},
+      {"ramp", {{"width", 4}, {"length", 8}, {"height", 1}}, {-2, 0, -4}, {2, 1, 4}},
+      {"carBody", {{"length", 4.4f}, {"width", 1.9f}, {"height", 1.5f}}, {-0.95f, 0.3f, -2.2f}, {0.95f, 1.5f, 2.2f}},
+      {"wheel", {{"radius", 0.4f}, {"width", 0.3f}}, {-0.15f, -0.4f, -0.4f}, {0.15f, 0.4f, 0.4f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    auto m = buildMesh(c.mesh, c.params);
+    ASSERT_TRUE(m);
+    const float tol = 0.03f;
+    EXPECT_NEAR(m->boundsMin.x, c.min.x, tol);
+    EXPECT_NEAR(m->boundsMin.y, c.min.y, tol);
+    EXPECT_NEAR(m->boundsMin.z, c.min.z, tol);
+    EXPECT_NEAR(m->boundsMax.x, c.max.x, tol);
+    EXPECT_NEAR(m->boundsMax.y, c.max.y, tol);
+    EXPECT_NEAR(m->boundsMax.z, c.max.z, tol);
+  }
+}
+
+TEST(Meshes, ClosedShapesFaceOutwards) {
+  // Lighting is wrong on a surface whose normal points into the shape.
+  for (const char* name : {"box", "sphere", "cylinder"}) {
+    SCOPED_TRACE(name);
+    auto m = buildMesh(name, {});
+    for (auto& v : m->vertices) ASSERT_GT(dot(v.normal, v.position), 0.0f);
+  }
+  auto car = buildMesh("carBody", {});
+  ASSERT_GE(car->parts.size(), 2u);  // paint and glass at least
+  int up = 0, total = 0;
+  for (auto& v : car->vertices)
+    if (v.position.y > 1.4f - 0.005f) {
+      ++total;
+      up += v.normal.y > 0.5f;
+    }
+  EXPECT_GT(total, 0);
+  EXPECT_GT(up, total * 9 / 10);  // the roof faces the sky
+}
+
+TEST(Textures, GeneratedTexturesAreDistinctPictures) {
+  std::set<std::vector<uint8_t>> seen;
+  for (const std::string& name : generatedTextureNames()) {
+    SCOPED_TRACE(name);
+    auto t = generateTexture(name);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rgba.size(), size_t(t->width) * t->height * 4);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < t->height; ++y)
+      for (int x = 0; x < t->width; ++x) colours.insert(t->at(x, y));
+    if (name == "white") EXPECT_EQ(colours.size(), 1u);
+    else EXPECT_GT(colours.size(), 1u);
+    EXPECT_TRUE(seen.insert(t->rgba).second) << "same pixels as another texture";
+    EXPECT_EQ(generateTexture(name)->rgba, t->rgba) << "not the same from run to run";
+  }
+  EXPECT_FALSE(generateTexture("no-such-texture"));
+}
+
+TEST(Textures, MarkingsSitWhereTheyShould) {
+  auto bright = [](uint32_t c) { return (c >> 24) > 200 && ((c >> 16) & 255) > 200; };
+  auto bay = *generateTexture("bay");
+  EXPECT_TRUE(bright(bay.at(2, bay.height / 2)));           // side line
+  EXPECT_TRUE(bright(bay.at(bay.width / 2, 2)));            // closed end
+  EXPECT_FALSE(bright(bay.at(bay.width / 2, bay.height / 2)));  // asphalt inside
+  EXPECT_FALSE(bright(bay.at(bay.width / 2, bay.height - 2)));  // open end
+  auto crash = *generateTexture("crash");
+  bool red = false, white = false;
+  for (int x = 0; x < crash.width; ++x) {
+    uint32_t c = crash.at(x, 0);
+    red = red || ((c >> 24) > 180 && ((c >> 16) & 255) < 60);
+    white = white || bright(c);
+  }
+  EXPECT_TRUE(red && white);
+}
+
+TEST(Textures, PngRoundTripAndUnreadableFiles) {
+  auto dir = std::filesystem::temp_directory_path() / ("pk_png_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto t = *generateTexture("checker", 32);
+  std::string err;
+  ASSERT_TRUE(writePng(dir / "c.png", t, &err)) << err;
+  auto back = loadPng(dir / "c.png", &err);
+  ASSERT_TRUE(back) << err;
+  EXPECT_EQ(back->rgba, t.rgba);
+  EXPECT_FALSE(loadPng(dir / "missing.png", &err));
+  EXPECT_FALSE(err.empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pk::engine
+
+namespace pk::engine {
+namespace {
+
+TEST(HelperLines, LinesAndWireSpheresKeepTheirColour) {
+  LineRecorder rec;
+  rec.setColor({1, 0, 0, 1});
+  rec.drawLine({0, 0, 0}, {1, 2, 3});
+  rec.setColor({0, 1, 0, 1});
+  rec.drawWireSphere({10, 0, 0}, 2);
+  ASSERT_EQ(rec.lines.size(), size_t(1 + 3 * LineRecorder::kSphereSegments));
+  EXPECT_EQ(rec.lines[0].color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(rec.lines[0].to, (Vec3{1, 2, 3}));
+  for (size_t i = 1; i < rec.lines.size(); ++i) {
+    EXPECT_NEAR(distance(rec.lines[i].from, {10, 0, 0}), 2, 1e-4f);
+    EXPECT_EQ(rec.lines[i].color, (Color{0, 1, 0, 1}));
+  }
+}
+
+}  // namespace
+}  // namespace pk::engine
