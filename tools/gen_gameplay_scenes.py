@@ -410,6 +410,8 @@ def cars():
     for i, prefab in enumerate(CAR_PREFABS):
         out.append({"prefab": prefab, "name": "car%d" % (i + 1), "tag": "Player",
                     "active": i == 0, "position": SPAWN,
+                    "components": {"engineSound": {}, "sound": {
+                        "onCollision": "crash", "layers": [8], "tags": ["Traffic Car"]}},
                     "behaviours": [{"class": "PlayerDetection", "fields": {"detectColor": ["crash"]}}],
                     "children": [{"name": "body", "components": {"renderer": {
                         "materials": ["paint%d" % (i + 1), "carGlass"]}}}]})
@@ -449,15 +451,17 @@ def button(name, controller, pos, text, color, size=(230, 110), anchor=(0.5, 0.5
         "children": [face]}
 
 
-def panel(name, controller, title, title_color, buttons, extra=()):
+def panel(name, controller, title, title_color, buttons, extra=(), sound=None):
     box_ = {"name": "box", "components": {
         "rect": rect([0.5, 0.5], [0.5, 0.5], [0, 20], [920, 640]),
         "image": {"color": "#1d2633f0", "cornerRadius": 36}},
         "children": [label("title", title, 78, [0, -220], title_color, box=(860, 110))]
         + list(extra) + buttons}
     # The dimmed backdrop takes the taps meant for the controls under the panel.
-    return {"name": name, "active": False,
-            "components": {"image": {"color": [0, 0, 0, 0.55]}},
+    components = {"image": {"color": [0, 0, 0, 0.55]}}
+    if sound:
+        components["sound"] = {"onEnable": sound}
+    return {"name": name, "active": False, "components": components,
             "behaviours": [{"class": "Panel_Ads"}], "children": [box_]}
 
 
@@ -496,7 +500,7 @@ def canvas(controller):
     complete = panel("completepanel", controller, "LEVEL COMPLETE", "#7be08f", [
         button("home", controller, (-270, 200), "HOME", grey),
         button("restart", controller, (0, 200), "RETRY", orange),
-        button("next", controller, (270, 200), "NEXT", green)], score)
+        button("next", controller, (270, 200), "NEXT", green)], score, sound="complete")
     fail = panel("failPanel", controller, "LEVEL FAILED", "#ff6b5b", [
         button("home", controller, (-150, 120), "HOME", grey),
         button("restart", controller, (150, 120), "RETRY", orange)])
