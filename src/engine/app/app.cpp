@@ -160,6 +160,7 @@ int runApp(int argc, char** argv) {
   };
 
   int code = kOk;
+  bool scriptQuit = false;
   try {
     if (opt.hasScript) {
       ScriptHost host;
@@ -183,9 +184,10 @@ int runApp(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
         code = kScriptError;
       }
+      scriptQuit = runner.quitCalled() || code != kOk;
     }
-    // Windowed, the game goes on after the script until the player leaves.
-    if (window)
+    // Windowed, the game goes on after the script until the player leaves, unless it quit.
+    if (window && !scriptQuit)
       while (runFrame()) {
       }
   } catch (const ContentError& e) {

@@ -52,6 +52,7 @@ class ScriptRunner {
   // Runs every command; returns the first error, if any. Stops early when the game ends.
   std::optional<ScriptError> run(const std::vector<ScriptLine>& lines, const std::string& file);
   bool gameEnded() const { return ended_; }
+  bool quitCalled() const { return quit_; }
 
  private:
   std::optional<std::string> execute(const ScriptLine& line);
