@@ -76,9 +76,9 @@ void main() {
     vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
     vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
     vec3 h = normalize(uSunDir + v);
-    float spec = pow(max(dot(n, h), 0.0), 60.0) * uSpec;
+    float specular = pow(max(dot(n, h), 0.0), 60.0) * uSpec;
     float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uSpec;
-    col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * spec * sh + uSkyHorizon * fres * 0.5;
+    col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
   }
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
   fragColor = vec4(mix(col, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
@@ -457,7 +457,7 @@ void SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::str
   glUniform4f(lit_.color, m->color.r, m->color.g, m->color.b, m->color.a);
   glUniform1i(lit_.unlit, m->shader == "unlit" ? 1 : 0);
   glUniform1f(lit_.tiling, floatOr(*m, "tiling", 1));
-  glUniform1f(lit_.spec, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
+  glUniform1f(lit_.specular, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture(m->texture.empty() ? "white" : m->texture));
 }

@@ -92,7 +92,7 @@ class SceneRenderer {
   const Scene* cachedScene_ = nullptr;
   size_t cachedSize_ = 0;
   struct LitLocations {
-    int model, normal, viewProj, lightVP, color, tiling, unlit, spec, tex, shadow, shadowTexel;
+    int model, normal, viewProj, lightVP, color, tiling, unlit, specular, tex, shadow, shadowTexel;
     int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
   } lit_{};
   RenderStats stats_;
