@@ -112,6 +112,12 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
        "/objects/0/children/2/components/button/onClick", "no operation \"nope\""},
       {"layer out of range", [](json& d) { d["objects"][1]["layer"] = 40; }, "/objects/1/layer", "0..31"},
       {"nameless object", [](json& d) { d["objects"][1].erase("name"); }, "/objects/1", "needs a \"name\""},
+      {"module key", [](json& d) { d["objects"][1]["components"]["vehicle"] = {{"torque", 900}}; },
+       "/objects/1/components/vehicle/torque", "unknown key \"torque\""},
+      {"module value", [](json& d) { d["objects"][1]["components"]["traffic"] = {{"speed", "fast"}}; },
+       "/objects/1/components/traffic/speed", "expected a number"},
+      {"module choice", [](json& d) { d["objects"][1]["components"]["pedal"] = {{"role", "horn"}}; },
+       "/objects/1/components/pedal/role", "expected one of gas, brake, handbrake"},
       {"missing prefab", [](json& d) { d["objects"][1]["prefab"] = "no_such_prefab"; },
        "/objects/1/prefab", "cannot open"},
   };

@@ -1,5 +1,7 @@
 #pragma once
-// Reading an engine module's component JSON (ObjectData::extra): wrong keys and values are logged, not fatal.
+// Reading an engine module's component JSON (ObjectData::extra). Scene files are checked
+// against each kind's key rules at load (loader.cpp); scenes built in code are not, so a
+// wrong key or value here is logged and the default kept.
 #include <initializer_list>
 #include <string>
 

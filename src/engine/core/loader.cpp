@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <fstream>
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -21,18 +23,43 @@ ContentError::ContentError(std::string f, std::string p, std::string r)
 
 namespace {
 
-std::set<std::string>& moduleKinds() {
-  static std::set<std::string> kinds = {
-      // owned by engine modules; each reads its own JSON
-      "vehicle", "vehicleCamera", "traffic", "driveControls", "steeringWheel", "pedal",
-      "engineSound", "spin", "route", "uiMeter", "sound",
+// What a module component's keys may hold; checked at load so a typo stops the game with
+// file, pointer and reason instead of silently taking a default.
+enum class KeyKind { Number, Bool, String, StringOrNull, Vec3, Numbers, Strings };
+struct KeyRule {
+  const char* key;
+  KeyKind kind;
+  std::vector<std::string> oneOf = {};  // allowed texts of a String key; empty: any
+};
+
+std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
+  using K = KeyKind;
+  static std::map<std::string, std::vector<KeyRule>> kinds = {
+      {"vehicle",
+       {{"motorTorque", K::Number}, {"reverseTorque", K::Number}, {"brakeTorque", K::Number},
+        {"holdTorque", K::Number}, {"handbrakeTorque", K::Number}, {"coastTorque", K::Number},
+        {"maxSpeed", K::Number}, {"maxReverseSpeed", K::Number}, {"maxSteer", K::Number},
+        {"highSpeedSteer", K::Number}, {"steerFadeSpeed", K::Number}, {"steerRate", K::Number}}},
+      {"vehicleCamera",
+       {{"mode", K::String, {"chase", "top", "driver", "side"}}, {"distance", K::Number},
+        {"height", K::Number}, {"lookHeight", K::Number}, {"lookAhead", K::Number},
+        {"offset", K::Vec3}, {"smooth", K::Number}}},
+      {"traffic",
+       {{"route", K::StringOrNull}, {"speed", K::Number}, {"motorTorque", K::Number},
+        {"brakeTorque", K::Number}, {"maxSteer", K::Number}, {"steerRate", K::Number},
+        {"reach", K::Number}, {"turnSpeed", K::Number}}},
+      {"driveControls", {}},
+      {"pedal", {{"role", K::String, {"gas", "brake", "handbrake"}}}},
+      {"steeringWheel", {{"maxAngle", K::Number}, {"returnSpeed", K::Number}}},
+      {"sound",
+       {{"onEnable", K::String}, {"onCollision", K::String}, {"layers", K::Numbers},
+        {"tags", K::Strings}, {"volume", K::Number}}},
+      {"engineSound",
+       {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
+        {"volume", K::Number}, {"enabled", K::Bool}}},
   };
   return kinds;
 }
-
-const std::set<std::string> kCoreKinds = {
-    "audioSource", "rigidBody", "collider", "colliders", "wheelCollider", "renderer",
-    "camera",      "light",     "rect",     "image",     "label",         "button", "canvas"};
 
 // Reading typed values with errors that name the place.
 struct Ctx {
@@ -132,12 +159,44 @@ ColliderData collider(const json& j, const Ctx& c) {
   return d;
 }
 
-}  // namespace
-
-void registerComponentKind(const std::string& name) { moduleKinds().insert(name); }
-bool isComponentKind(const std::string& name) {
-  return kCoreKinds.count(name) || moduleKinds().count(name);
+void checkModuleComponent(const json& j, const Ctx& c, const std::vector<KeyRule>& rules) {
+  if (!j.is_object()) c.fail("expected an object");
+  for (auto& [key, v] : j.items()) {
+    const KeyRule* rule = nullptr;
+    for (auto& r : rules)
+      if (key == r.key) rule = &r;
+    Ctx kc = c.at(key);
+    if (!rule) kc.fail("unknown key \"" + key + "\"");
+    switch (rule->kind) {
+      case KeyKind::Number: num(v, kc); break;
+      case KeyKind::Bool: boolean(v, kc); break;
+      case KeyKind::StringOrNull:
+        if (v.is_null()) break;
+        [[fallthrough]];
+      case KeyKind::String: {
+        std::string text = str(v, kc);
+        if (!rule->oneOf.empty() &&
+            std::find(rule->oneOf.begin(), rule->oneOf.end(), text) == rule->oneOf.end()) {
+          std::string all;
+          for (auto& o : rule->oneOf) all += (all.empty() ? "" : ", ") + o;
+          kc.fail("expected one of " + all);
+        }
+        break;
+      }
+      case KeyKind::Vec3: vec3(v, kc); break;
+      case KeyKind::Numbers:
+        if (!v.is_array()) kc.fail("expected an array of numbers");
+        for (size_t n = 0; n < v.size(); ++n) num(v[n], kc.at(n));
+        break;
+      case KeyKind::Strings:
+        if (!v.is_array()) kc.fail("expected an array of strings");
+        for (size_t n = 0; n < v.size(); ++n) str(v[n], kc.at(n));
+        break;
+    }
+  }
 }
+
+}  // namespace
 
 struct SceneLoader::Pending {
   struct FieldRef {
@@ -360,7 +419,8 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
         CanvasData cv;
         if (j.contains("sortOrder")) cv.sortOrder = integer(j["sortOrder"], k.at("sortOrder"));
         d.canvas = cv;
-      } else if (moduleKinds().count(kind)) {
+      } else if (auto rules = moduleKinds().find(kind); rules != moduleKinds().end()) {
+        checkModuleComponent(j, k, rules->second);
         d.extra[kind] = j;
       } else {
         k.fail("unknown component \"" + kind + "\"");

@@ -19,10 +19,9 @@ class ContentError : public std::runtime_error {
   const std::string file, pointer, reason;
 };
 
-// Component kinds that engine modules own beyond the core's; the loader accepts them
-// and keeps their JSON in ObjectData::extra.
-void registerComponentKind(const std::string& name);
-bool isComponentKind(const std::string& name);
+// Component kinds that engine modules own beyond the core's (vehicle, traffic, cameras,
+// controls, sounds) are checked against their key rules in loader.cpp and kept as JSON in
+// ObjectData::extra for the module to read.
 
 class SceneLoader {
  public:
