@@ -427,11 +427,23 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     if (error) *error = std::move(why);
     return nullptr;
   };
+#ifdef __linux__
+  // Probing for a display that is not there makes the libraries print their own errors.
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+    return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
+#endif
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the phone's back key arrives as SDLK_AC_BACK
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return fail(std::string("no display (") + SDL_GetError() + "); run it under xvfb-run or use --headless");
+  // Without a display SDL falls back to drivers that show nothing; a player would see no
+  // window at all, so those count as no display unless asked for by name.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
+  }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

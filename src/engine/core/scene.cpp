@@ -60,7 +60,18 @@ uint32_t Scene::create(std::string name, uint32_t parent) {
   return i;
 }
 
+void Scene::behaviourObjects(std::vector<uint32_t>& into) const {
+  if (withDirty_) {
+    withBehaviours_.clear();
+    for (uint32_t i : hierarchyOrder())
+      if (!objects_[i].behaviours.empty()) withBehaviours_.push_back(i);
+    withDirty_ = false;
+  }
+  into.assign(withBehaviours_.begin(), withBehaviours_.end());
+}
+
 BehaviourSlot& Scene::addBehaviour(uint32_t object, const ClassInfo& info) {
+  withDirty_ = true;
   auto& slots = objects_[object].behaviours;
   slots.push_back({&info, info.create(), false, false, false});
   slots.back().behaviour->attach(handle(object), services_);
@@ -278,8 +289,8 @@ void Scene::runStarts() {
   // Starts may enable further behaviours; they start in the same pass.
   for (int pass = 0; pass < 64; ++pass) {
     bool any = false;
-    std::vector<uint32_t> order = hierarchyOrder();
-    for (uint32_t i : order) {
+    behaviourObjects(startScratch_);
+    for (uint32_t i : startScratch_) {
       for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
         BehaviourSlot& slot = objects_[i].behaviours[b];
         if (slot.enabled && !slot.started) {
@@ -294,8 +305,8 @@ void Scene::runStarts() {
 }
 
 void Scene::update() {
-  std::vector<uint32_t> order = hierarchyOrder();
-  for (uint32_t i : order) {
+  behaviourObjects(updateScratch_);
+  for (uint32_t i : updateScratch_) {
     for (size_t b = 0; b < objects_[i].behaviours.size(); ++b) {
       BehaviourSlot& slot = objects_[i].behaviours[b];
       if (slot.enabled && slot.started) slot.behaviour->update();
@@ -304,8 +315,8 @@ void Scene::update() {
 }
 
 void Scene::tickSequences(double dt) {
-  std::vector<uint32_t> order = hierarchyOrder();
-  for (uint32_t i : order)
+  behaviourObjects(tickScratch_);
+  for (uint32_t i : tickScratch_)
     for (size_t b = 0; b < objects_[i].behaviours.size(); ++b)
       objects_[i].behaviours[b].behaviour->tickSequences(dt);
 }

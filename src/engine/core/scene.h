@@ -141,7 +141,10 @@ class Scene {
   }
 
  private:
-  void markOrderDirty() { orderDirty_ = true; }
+  void markOrderDirty() { orderDirty_ = withDirty_ = true; }
+  // Objects that carry behaviours, in hierarchy order, copied into `into` (whose capacity
+  // is kept, so a steady frame allocates nothing).
+  void behaviourObjects(std::vector<uint32_t>& into) const;
   SceneObject descend(SceneObject base, std::string_view rest);
   void enableSubtree(uint32_t i);
   void disableSubtree(uint32_t i);
@@ -155,6 +158,9 @@ class Scene {
   std::vector<uint32_t> roots_;
   mutable std::vector<uint32_t> order_;
   mutable bool orderDirty_ = true;
+  mutable std::vector<uint32_t> withBehaviours_;
+  mutable bool withDirty_ = true;
+  std::vector<uint32_t> startScratch_, updateScratch_, tickScratch_;
   bool running_ = false;
   std::vector<uint32_t> pendingDestroy_;
 };
