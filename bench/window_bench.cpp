@@ -1,7 +1,13 @@
-// A full windowed frame (input, game step, shadows, scene, UI, present) of the demo scene.
-// Run under a display, e.g. xvfb-run -s "-screen 0 1280x720x24" build/bench/window_bench
+// A full windowed frame (input, game step, shadows, scene, UI, present) of the demo scene and
+// of real gameplay scenes reached from the menus as a player would.
+// Run under a display, e.g. xvfb-run -a -s "-screen 0 1280x720x24" build/bench/window_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <sstream>
+
+#include "engine/app/modules.h"
+#include "engine/app/script.h"
 #include "engine/app/window.h"
 #include "engine/core/memory_store.h"
 
@@ -34,6 +40,56 @@ void fullFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(fullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The whole game with its modules, driven from the first menu to a placed level by a script.
+void gameplayFrame(benchmark::State& state, const char* route) {
+  engine::MemoryStore store;
+  Registry registry;
+  registerGameBehaviours(registry);
+  engine::Engine engine(engine::findAssetsDir(), registry, store);
+  engine::Modules modules = engine::createModules(engine, registry, true);
+  std::string why;
+  auto window = engine::Window::open(engine, &why);
+  if (!window) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  struct SceneEnd {
+    engine::Engine& engine;
+    ~SceneEnd() { engine.shutdown(); }
+  } sceneEnd{engine};
+  engine.loadNow(0);
+  auto frame = [&] {
+    if (!window->pump()) return false;
+    modules.update(window->frameDelta());
+    engine.frame(window->frameDelta());
+    window->render();
+    return true;
+  };
+  engine::ScriptHost host;
+  host.engine = &engine;
+  host.runFrame = frame;
+  host.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
+  host.backConsumed = [&] { return modules.backConsumed(); };
+  std::vector<engine::ScriptLine> lines;
+  std::ostringstream out;
+  engine::ScriptRunner runner(host, out);
+  auto err = engine::parseScript(route, "route", &lines);
+  if (!err) err = runner.run(lines, "route");
+  if (err) {
+    state.SkipWithError(err->message().c_str());
+    return;
+  }
+  for (auto _ : state) frame();
+}
+// The menus' own timings: the splash and the full-screen ad that follows a level's choice.
+const char* kRoad =
+    "wait 5.2\ntap play\nframes 1\ntap roadParking\nframes 2\ntap level43\nwait 5.2\nback 1\nframes 30\n";
+const char* kBasement =
+    "wait 5.2\ntap play\nframes 1\ntap basementParking\nframes 2\ntap level22\nwait 5.2\nback 1\nframes 30\n";
+BENCHMARK_CAPTURE(gameplayFrame, road43, kRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(gameplayFrame, basement22, kBasement)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 }  // namespace pk

@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -45,11 +46,17 @@ in vec4 vLight;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform vec4 uColor;
-uniform int uUnlit;
+uniform int uUnlit, uTextured;
 uniform float uSpec, uShadowTexel, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom, uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
+// Whole powers by squaring: software GL turns pow() into a costly log and exp per pixel.
+float pow4(float x) { float x2 = x * x; return x2 * x2; }
+float pow60(float x) {
+  float x4 = pow4(x), x8 = x4 * x4, x16 = x8 * x8, x32 = x16 * x16;
+  return x32 * x16 * x8 * x4;
+}
 float sunShadow(float ndl) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
@@ -63,7 +70,9 @@ float sunShadow(float ndl) {
   return s * 0.25;
 }
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
+  // Most materials are plain colours: skipping their (white) texture saves a trilinear fetch.
+  vec4 base = uColor;
+  if (uTextured == 1) base *= texture(uTex, vUv);
   vec3 col;
   float d = length(vPos);
   if (uUnlit == 1) {
@@ -76,8 +85,8 @@ void main() {
     vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
     vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
     vec3 h = normalize(uSunDir + v);
-    float specular = pow(max(dot(n, h), 0.0), 60.0) * uSpec;
-    float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0) * uSpec;
+    float specular = pow60(max(dot(n, h), 0.0)) * uSpec;
+    float fres = pow4(1.0 - max(dot(n, v), 0.0)) * uSpec;
     col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
   }
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
@@ -182,7 +191,7 @@ std::string meshKey(const std::string& name, const std::map<std::string, float>&
 }
 
 // Colours of the material slots a renderer leaves out.
-MaterialData defaultMaterial(const std::string& mesh, int part) {
+MaterialData makeDefaultMaterial(const std::string& mesh, int part) {
   MaterialData m;
   if (mesh == "carBody") {
     static const Color c[] = {{0.8f, 0.1f, 0.1f, 1}, {0.08f, 0.1f, 0.13f, 1}, {0.07f, 0.07f, 0.08f, 1},
@@ -195,6 +204,53 @@ MaterialData defaultMaterial(const std::string& mesh, int part) {
     m.floats["gloss"] = part == 0 ? 0.05f : 0.7f;
   }
   return m;
+}
+
+// Built once: a draw without materials must not build maps every frame.
+const MaterialData& defaultMaterial(const std::string& mesh, int part) {
+  static const MaterialData plain = makeDefaultMaterial("", 0);
+  static const std::vector<MaterialData> car = [] {
+    std::vector<MaterialData> v;
+    for (int p = 0; p < 5; ++p) v.push_back(makeDefaultMaterial("carBody", p));
+    return v;
+  }();
+  static const std::vector<MaterialData> wheel = {makeDefaultMaterial("wheel", 0), makeDefaultMaterial("wheel", 1)};
+  if (mesh == "carBody") return car[size_t(std::clamp(part, 0, 4))];
+  if (mesh == "wheel") return wheel[part == 0 ? 0 : 1];
+  return plain;
+}
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// The six planes of a clip-space box (perspective or ortho), normals inward.
+std::array<Plane, 6> frustumPlanes(const Mat4& m) {
+  std::array<Plane, 6> out;
+  auto row = [&](int r) { return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+  auto w = row(3);
+  for (int i = 0; i < 3; ++i) {
+    auto r = row(i);
+    for (int sgn = 0; sgn < 2; ++sgn) {
+      float k = sgn ? -1.0f : 1.0f;
+      Vec3 n{w[0] + k * r[0], w[1] + k * r[1], w[2] + k * r[2]};
+      float d = w[3] + k * r[3];
+      float len = n.length();
+      if (len > 0) {
+        n = n / len;
+        d /= len;
+      }
+      out[size_t(i * 2 + sgn)] = {n, d};
+    }
+  }
+  return out;
+}
+
+bool sphereInside(const std::array<Plane, 6>& planes, Vec3 c, float r) {
+  for (const Plane& p : planes)
+    if (dot(p.n, c) + p.d < -r) return false;
+  return true;
 }
 
 float floatOr(const MaterialData& m, const char* key, float fallback) {
@@ -265,7 +321,12 @@ bool SceneRenderer::init(std::string* error) {
   lit_ = {L("uModel"), L("uNormal"), L("uViewProj"), L("uLightVP"), L("uColor"), L("uTiling"),
           L("uUnlit"), L("uSpec"), L("uTex"), L("uShadow"), L("uShadowTexel"), L("uSunDir"),
           L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-          L("uFogColor"), L("uFog")};
+          L("uFogColor"), L("uFog"), L("uTextured")};
+  auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
+  sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
+          S("uSunDir"), S("uSunColor")};
+  shadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
+  lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
 
   glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -370,6 +431,15 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
   glBindVertexArray(0);
   g.parts = data->parts;
   g.triangles = int(data->indices.size() / 3);
+  if (!data->vertices.empty()) {
+    Vec3 lo = data->vertices[0].position, hi = lo;
+    for (const MeshVertex& v : data->vertices) {
+      lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+      hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+    }
+    g.center = (lo + hi) * 0.5f;
+    g.radius = (hi - lo).length() * 0.5f;
+  }
   return meshes_.emplace(key, g).first->second;
 }
 
@@ -386,9 +456,15 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     Mat4 n = Mat4::trs({}, q, {1 / (s.x == 0 ? 1 : s.x), 1 / (s.y == 0 ? 1 : s.y), 1 / (s.z == 0 ? 1 : s.z)});
     return n;
   };
+  auto bound = [&](Draw& dr, float scale) {
+    dr.center = dr.model.transformPoint(dr.mesh->center);
+    dr.radius = dr.mesh->radius * scale;
+    dr.order = int(draws_.size());
+  };
   const auto& order = scene.hierarchyOrder();
   // Subtrees that hold a wheel model: a car with its own wheels gets no stand-ins.
-  std::vector<char> wheelModel(scene.size(), 0);
+  std::vector<char>& wheelModel = wheelModel_;
+  wheelModel.assign(scene.size(), 0);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const ObjectData& d = scene.data(*it);
     if (d.renderer && d.renderer->mesh == "wheel") wheelModel[*it] = 1;
@@ -414,6 +490,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       const GpuMesh& g = *mc.mesh;
       draws_.push_back({&g, Mat4::trs(pos, rot, scale), normalOf(rot, scale), &d.renderer->materials,
                         &d.renderer->mesh, d.renderer->castShadows});
+      bound(draws_.back(), std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}));
     } else if (d.wheelCollider && !hasVisual(i)) {
       // A physics wheel with no visual of its own gets a tyre that steers and spins.
       const WheelColliderData& w = *d.wheelCollider;
@@ -424,22 +501,30 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       const GpuMesh& g = mesh(kWheel, params);
       Vec3 at = pos + rot.rotate(w.center);
       draws_.push_back({&g, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr, &kWheel, true});
+      bound(draws_.back(), 1);
     }
   }
 }
 
 void SceneRenderer::drawShadows(const Mat4& lightVP) {
+  // Only what lies in the sun's box can cast into the map.
+  casters_.clear();
+  auto box = frustumPlanes(lightVP);
+  for (const Draw& d : draws_)
+    if (d.shadows && sphereInside(box, d.center, d.radius)) casters_.push_back(&d);
+  // An empty map stays empty: menus and UI scenes pay nothing for it.
+  if (casters_.empty() && shadowEmpty_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glClear(GL_DEPTH_BUFFER_BIT);
+  shadowEmpty_ = casters_.empty();
   glUseProgram(shadowProgram_);
-  int loc = glGetUniformLocation(shadowProgram_, "uMvp");
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
-  for (const Draw& d : draws_) {
-    if (!d.shadows) continue;
+  for (const Draw* dp : casters_) {
+    const Draw& d = *dp;
     Mat4 mvp = lightVP * d.model;
-    glUniformMatrix4fv(loc, 1, GL_FALSE, mvp.m);
+    glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
@@ -449,17 +534,18 @@ void SceneRenderer::drawShadows(const Mat4& lightVP) {
 }
 
 void SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName) {
-  MaterialData fallback;
-  if (!m) {
-    fallback = defaultMaterial(meshName, part);
-    m = &fallback;
-  }
+  if (!m) m = &defaultMaterial(meshName, part);
   glUniform4f(lit_.color, m->color.r, m->color.g, m->color.b, m->color.a);
   glUniform1i(lit_.unlit, m->shader == "unlit" ? 1 : 0);
   glUniform1f(lit_.tiling, floatOr(*m, "tiling", 1));
   glUniform1f(lit_.specular, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture(m->texture.empty() ? "white" : m->texture));
+  // Plain colours skip the texture fetch; an unknown texture still draws white either way.
+  bool textured = !m->texture.empty() && m->texture != "white";
+  glUniform1i(lit_.textured, textured ? 1 : 0);
+  if (textured) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture(m->texture));
+  }
 }
 
 void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& lightVP, const SkyLook& sky, bool transparent) {
@@ -481,7 +567,12 @@ void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& lightVP, const S
   glUniform2f(lit_.fog, sky.fogStart, sky.fogEnd);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  for (const Draw& d : draws_) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture("white"));
+  // Opaque near to far so hidden surfaces fail the depth test before shading; blended far to near.
+  size_t n = visible_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Draw& d = *visible_[transparent ? n - 1 - i : i];
     glUniformMatrix4fv(lit_.model, 1, GL_FALSE, d.model.m);
     glUniformMatrix4fv(lit_.normal, 1, GL_FALSE, d.normal.m);
     glBindVertexArray(d.mesh->vao);
@@ -497,6 +588,23 @@ void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& lightVP, const S
       stats_.triangles += int(part.count / 3);
     }
   }
+}
+
+void SceneRenderer::drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky) {
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProgram_);
+  glUniform3f(sky_.right, right.x, right.y, right.z);
+  glUniform3f(sky_.up, up.x, up.y, up.z);
+  glUniform3f(sky_.forward, fwd.x, fwd.y, fwd.z);
+  glUniform2f(sky_.tan, tanX, tanY);
+  setColor(sky_.top, sky.top);
+  setColor(sky_.horizon, sky.horizon);
+  setColor(sky_.bottom, sky.bottom);
+  glUniform3f(sky_.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
+  setColor(sky_.sunColor, sky.sunColor);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt) {
@@ -521,6 +629,15 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   Mat4 viewProj = proj * view;
 
   collect(scene, camPos, dt);
+  visible_.clear();
+  auto frustum = frustumPlanes(viewProj);
+  for (Draw& d : draws_) {
+    d.depth = dot(d.center, fwd);
+    if (sphereInside(frustum, d.center, d.radius)) visible_.push_back(&d);
+  }
+  std::sort(visible_.begin(), visible_.end(), [](const Draw* a, const Draw* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a->order < b->order;
+  });
 
   // The sun's shadow box follows the camera, snapped to whole texels so edges stay still.
   const float radius = 38;
@@ -551,22 +668,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
 
   drawScene(viewProj, lightVP, sky, false);
   // Sky after the opaque scene: a full-screen triangle at the far plane fills only what is left.
-  glDepthMask(GL_FALSE);
-  glUseProgram(skyProgram_);
-  auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
-  glUniform3f(S("uRight"), right.x, right.y, right.z);
-  glUniform3f(S("uUp"), up.x, up.y, up.z);
-  glUniform3f(S("uForward"), fwd.x, fwd.y, fwd.z);
   float ty = std::tan(cam.fov * kDegToRad / 2);
-  glUniform2f(S("uTan"), ty * aspect, ty);
-  setColor(S("uTop"), sky.top);
-  setColor(S("uHorizon"), sky.horizon);
-  setColor(S("uBottom"), sky.bottom);
-  glUniform3f(S("uSunDir"), sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
-  setColor(S("uSunColor"), sky.sunColor);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glDepthMask(GL_TRUE);
+  drawSky(right, up, fwd, ty * aspect, ty, sky);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -582,7 +685,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
         v.insert(v.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
     glDisable(GL_DEPTH_TEST);
     glUseProgram(lineProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(lineProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, viewProj.m);
     glBindVertexArray(lineVao_);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STREAM_DRAW);

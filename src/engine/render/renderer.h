@@ -58,6 +58,8 @@ class SceneRenderer {
     unsigned vao = 0, vbo = 0, ebo = 0;
     std::vector<SubMesh> parts;
     int triangles = 0;
+    Vec3 center;  // bounding sphere in mesh space
+    float radius = 0;
   };
   struct Draw {
     const GpuMesh* mesh;
@@ -66,11 +68,16 @@ class SceneRenderer {
     const std::vector<MaterialData>* materials;
     const std::string* meshName;
     bool shadows;
+    Vec3 center{};  // bounding sphere, camera-relative
+    float radius = 0;
+    float depth = 0;  // along the view, for ordering
+    int order = 0;
   };
   const GpuMesh& mesh(const std::string& name, const std::map<std::string, float>& params);
   void collect(const Scene& scene, Vec3 camPos, float dt);
   void drawShadows(const Mat4& lightVP);
   void drawScene(const Mat4& viewProj, const Mat4& lightVP, const SkyLook& sky, bool transparent);
+  void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
   void bindMaterial(const MaterialData* m, int part, const std::string& meshName);
 
   std::filesystem::path assets_;
@@ -82,6 +89,9 @@ class SceneRenderer {
   std::map<std::string, unsigned> textures_;
   std::set<std::string> warned_;
   std::vector<Draw> draws_;
+  std::vector<const Draw*> visible_, casters_;
+  std::vector<char> wheelModel_;
+  bool shadowEmpty_ = false;  // the map holds no caster since its last clear
   std::map<std::pair<const Scene*, uint32_t>, float> wheelSpin_;
   struct MeshCache {
     std::string name;
@@ -93,8 +103,12 @@ class SceneRenderer {
   size_t cachedSize_ = 0;
   struct LitLocations {
     int model, normal, viewProj, lightVP, color, tiling, unlit, specular, tex, shadow, shadowTexel;
-    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, textured;
   } lit_{};
+  struct SkyLocations {
+    int right, up, forward, tan, top, horizon, bottom, sunDir, sunColor;
+  } sky_{};
+  int shadowMvp_ = -1, lineViewProj_ = -1;
   RenderStats stats_;
 };
 
