@@ -147,8 +147,9 @@ int runApp(int argc, char** argv) {
     if (window) {
       if (!window->pump()) return false;
       if (!window->minimized()) {
-        modules.update(window->frameDelta());
-        engine.frame(window->frameDelta());
+        float dt = window->frameDelta();
+        modules.update(dt);
+        engine.frame(dt);
       }
       window->render();
     } else {

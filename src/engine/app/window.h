@@ -17,7 +17,7 @@ class Window {
   virtual bool pump() = 0;
   // True while minimised: the game does not advance, as a phone app in the background.
   virtual bool minimized() const = 0;
-  // Real seconds since the previous call (the frame's real delta).
+  // The frame's real delta in seconds, measured by the last pump().
   virtual float frameDelta() = 0;
   // Draws the current scene, its UI and overlays, and presents the frame.
   virtual void render() = 0;
