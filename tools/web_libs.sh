@@ -54,7 +54,8 @@ for p in "${PKGS[@]}"; do
   [ -n "$v" ] || { echo "web_libs: no Debian source for $p" >&2; exit 1; }
   KEY+="$p-$v;"
 done
-KEY+="emcc-$(emcc -dumpversion)"
+KEY+="emcc-$(emcc -dumpversion);"
+KEY+="$(dpkg-query -W -f='${Package}-${Version};' libstb-dev nlohmann-json3-dev)"
 HASH=$(printf '%s' "$KEY" | sha1sum | cut -c1-12)
 PREFIX="$CACHE/libs-$HASH"
 if [ -f "$PREFIX/.done" ]; then echo "$PREFIX"; exit 0; fi
@@ -107,7 +108,10 @@ if step sqlite "SQLite"; then
   mkdir -p "$WORK/sqlite/b"
   # The one-file amalgamation is generated on the host (its generators are C programs and Tcl).
   (cd "$WORK/sqlite/b" && ../configure --disable-tcl >>"$LOG" 2>&1 && make sqlite3.c >>"$LOG" 2>&1)
-  emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+  # One page, one connection: the WAL index lives on the heap, and the WAL stays small, as the
+  # whole folder is copied into browser storage after each write.
+  emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1 \
+    -DSQLITE_DEFAULT_WAL_AUTOCHECKPOINT=32 -DSQLITE_DEFAULT_JOURNAL_SIZE_LIMIT=131072 \
     -c "$WORK/sqlite/b/sqlite3.c" -o "$WORK/sqlite/b/sqlite3.o" >>"$LOG" 2>&1
   emar rcs "$PREFIX/lib/libsqlite3.a" "$WORK/sqlite/b/sqlite3.o"
   cp "$WORK/sqlite/b/sqlite3.h" "$PREFIX/include/"
@@ -119,8 +123,35 @@ if step imgui "Dear ImGui (sources, compiled with the game)"; then
   mkdir -p "$PREFIX/imgui/backends"
   cp "$WORK/imgui"/*.cpp "$WORK/imgui"/*.h "$PREFIX/imgui/"
   cp "$WORK/imgui"/backends/imgui_impl_sdl.* "$WORK/imgui"/backends/imgui_impl_opengl3* "$PREFIX/imgui/backends/"
+  mkdir -p "$PREFIX/include/imgui" "$WORK/imgui/o"
+  cp "$WORK/imgui"/*.h "$PREFIX/include/imgui/"
+  for f in imgui imgui_draw imgui_tables imgui_widgets; do
+    em++ -O2 -I"$PREFIX/include/stb" -c "$WORK/imgui/$f.cpp" -o "$WORK/imgui/o/$f.o" >>"$LOG" 2>&1
+  done
+  emar rcs "$PREFIX/lib/libimgui.a" "$WORK/imgui/o"/*.o
   ok imgui
 fi
+
+# Header-only libraries come from the machine's own Debian packages; pkg-config files for all.
+mkdir -p "$PREFIX/include/stb" "$PREFIX/share/cmake" "$PREFIX/lib/pkgconfig"
+cp /usr/include/stb/*.h "$PREFIX/include/stb/"
+cp -r /usr/include/nlohmann "$PREFIX/include/"
+cp -r /usr/share/cmake/nlohmann_json "$PREFIX/share/cmake/"
+pc() {  # name version cflags libs
+  printf 'Name: %s\nDescription: %s for the web build\nVersion: %s\nCflags: %s\nLibs: %s\n' \
+    "$1" "$1" "$2" "$3" "$4" > "$PREFIX/lib/pkgconfig/$1.pc"
+}
+# Debian builds stb's image reader and writer into a library; so do we.
+printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n' \
+  > "$WORK/stb.c"
+emcc -O2 -I"$PREFIX/include/stb" -c "$WORK/stb.c" -o "$WORK/stb.o" >>"$LOG" 2>&1
+emar rcs "$PREFIX/lib/libstb.a" "$WORK/stb.o"
+pc stb 0 "-I$PREFIX/include/stb" "-L$PREFIX/lib -lstb"
+pc imgui 1.86 "-I$PREFIX/include/imgui -I$PREFIX/include/stb" "-L$PREFIX/lib -limgui"
+pc sqlite3 3.40.1 "-I$PREFIX/include" "-L$PREFIX/lib -lsqlite3"
+pc bullet-float64 3.24 "-DBT_USE_DOUBLE_PRECISION -I$PREFIX/include/bullet" \
+  "-L$PREFIX/lib -lBulletDynamics-float64 -lBulletCollision-float64 -lLinearMath-float64"
+pc SDL2_mixer 2.6.2 "-I$PREFIX/include/SDL2" "-L$PREFIX/lib -lSDL2_mixer"
 
 printf '%s\n' "$KEY" > "$PREFIX/.done"
 rm -rf "$WORK"

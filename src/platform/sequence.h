@@ -6,7 +6,7 @@
 //
 // The first step runs as soon as the sequence starts; a sequence belongs to its
 // behaviour and dies with it, so a scene change ends every sequence of the scene.
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <exception>
 #include <utility>
 
@@ -20,14 +20,14 @@ class TimedSequence {
     std::exception_ptr error;
 
     TimedSequence get_return_object() {
-      return TimedSequence(std::coroutine_handle<promise_type>::from_promise(*this));
+      return TimedSequence(co::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   TimedSequence() = default;
   explicit TimedSequence(Handle h) : h_(h) {}
@@ -80,7 +80,7 @@ class TimedSequence {
 struct Wait {
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<TimedSequence::promise_type> h) const noexcept {
+  void await_suspend(co::coroutine_handle<TimedSequence::promise_type> h) const noexcept {
     h.promise().remaining = seconds;
   }
   void await_resume() const noexcept {}

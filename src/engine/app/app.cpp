@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
@@ -188,9 +189,7 @@ int runApp(int argc, char** argv) {
       scriptQuit = runner.quitCalled() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window && !scriptQuit)
-      while (runFrame()) {
-      }
+    if (window && !scriptQuit) runMainLoop(runFrame);
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;

@@ -1,6 +1,9 @@
 #include "engine/app/store.h"
 
 #include "engine/store/sqlite_store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/store/browser_storage.h"
+#endif
 
 namespace pk::engine {
 
@@ -11,10 +14,30 @@ struct SqliteHandle final : StoreHandle {
   void commit() override { sqlite.commit(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
 };
+
+#ifdef __EMSCRIPTEN__
+// In the browser the folder is in memory: what SQLite writes is copied into browser storage.
+struct BrowserHandle final : StoreHandle {
+  BrowserStorage browser;  // first: puts the saved files back before SQLite opens them
+  SqliteStore sqlite;
+  explicit BrowserHandle(const std::filesystem::path& dir) : browser(dir), sqlite(dir) {
+    store = &sqlite;
+    browser.save();  // a damaged file set aside or a fresh file made on opening
+  }
+  void commit() override {
+    if (sqlite.commit()) browser.save();
+  }
+  std::map<std::string, int32_t> all() override { return sqlite.all(); }
+};
+#endif
 }  // namespace
 
 std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<BrowserHandle>(dataDir);
+#else
   return std::make_unique<SqliteHandle>(dataDir);
+#endif
 }
 
 }  // namespace pk::engine

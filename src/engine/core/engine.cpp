@@ -1,5 +1,8 @@
 #include "engine/core/engine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,6 +39,10 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
+#ifdef __EMSCRIPTEN__
+  // In the browser a new tab opens it; the game's page stays.
+  EM_ASM(window.open(UTF8ToString($0), "_blank", "noopener"), std::string(url).c_str());
+#else
   // Reap earlier launches; xdg-open returns quickly.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
@@ -45,6 +52,7 @@ void AppServices::openUrl(std::string_view url) {
   pid_t pid;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
     Log::write("could not start xdg-open to open " + arg);
+#endif
 }
 
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }
