@@ -11,10 +11,13 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream',
 };
 
-// Serves dir on 127.0.0.1 at a free port; resolves to { url, close, requests }.
+// Serves dir on 127.0.0.1 at a free port; resolves to { url, close, requests, down }.
+// While down is true every request fails as with no network.
 export function serve(dir) {
   const requests = [];
+  const state = { down: false };
   const server = createServer((req, res) => {
+    if (state.down) { req.socket.destroy(); return; }
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(dir, path.endsWith('/') ? path + 'index.html' : path));
     requests.push(path);
@@ -30,6 +33,7 @@ export function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
     requests,
+    set down(v) { state.down = v; },
     close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
   })));
 }
@@ -67,6 +71,7 @@ export async function launch({ width = 1280, height = 720 } = {}) {
 export async function openTab(port) {
   const target = await CDP.New({ port });
   const client = await CDP({ port, target });
+  client.targetId = target.id;
   await Promise.all([client.Page.enable(), client.Runtime.enable()]);
   return client;
 }

@@ -10,6 +10,9 @@
 
 #include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/script.h"
 #include "engine/app/store.h"
 #include "engine/app/window.h"
@@ -111,6 +114,9 @@ int runApp(int argc, char** argv) {
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
   engine.endOfFrame = [&] { store->commit(); };
+#ifdef __EMSCRIPTEN__
+  PageProbe::attach(engine, *store);
+#endif
   engine.app().launchBrowser = !opt.headless;
   Modules modules = createModules(engine, registry, !opt.headless);
   // The scene ends while the modules that follow it are still alive.
