@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/site/ (page, game, assets, manifest, icons, service
-# worker); prints that folder. Libraries come from tools/web_libs.sh's cache.
+# worker); prints that folder. Libraries come from tools/web_libs.sh's cache. PARKING_WEB_BUILD
+# names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 tools/web_deps.sh
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
 PREFIX=$(tools/web_libs.sh)
-B=build-web
-LOG=$ROOT/build-web.log
+B=${PARKING_WEB_BUILD:-build-web}
+mkdir -p "$B"
+B=$(cd "$B" && pwd)
+LOG=$B/build.log
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
 if [ ! -f "$B/build.ninja" ] || [ "$(cat "$B/.prefix" 2>/dev/null)" != "$PREFIX" ]; then
   emcmake cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -27,4 +30,4 @@ python3 tools/web_icon.py "$SITE"
 # The worker's cache is named after what it holds, so a new build replaces the old one.
 VERSION=$(cd "$SITE" && cat index.html manifest.webmanifest parking.js parking.wasm parking.data icon-*.png | sha1sum | cut -c1-16)
 sed "s/@VERSION@/$VERSION/" web/sw.js > "$SITE/sw.js"
-echo "$ROOT/$SITE"
+echo "$SITE"

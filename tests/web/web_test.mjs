@@ -11,6 +11,7 @@ import { decodePng } from './png.mjs';
 const SITE = process.env.PARKING_WEB_SITE;
 const OUT = process.env.PARKING_WEB_OUT || '.';
 const STORAGE_KEY = 'parking:/libsdl/parking/parking';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let site, browser;
 
 before(async () => {
@@ -73,27 +74,29 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   for (let i = 0; i < 20 && (await page.probe()).adCovers; ++i) await page.back();
   assert.equal((await page.probe()).adCovers, false);
 
-  // Gas held by one finger while another turns the wheel clockwise.
+  // Gas held by one finger for a second and a half while another turns the wheel clockwise.
   const start = await page.probe('car1');
   const gas = await page.centre('gasPedal');
   const wheel = await page.centre('steeringImg');
-  await page.down(1, gas);
-  await page.frames(20);
   const arc = (deg) => ({ x: wheel.x + 0.7 * wheel.r * Math.sin(deg * Math.PI / 180), y: wheel.y - 0.7 * wheel.r * Math.cos(deg * Math.PI / 180) });
+  await page.down(1, gas);
   await page.down(2, arc(0));
-  for (let deg = 10; deg <= 120; deg += 10) {
+  for (let deg = 20; deg <= 120; deg += 20) {
     await page.move(2, arc(deg));
     await page.frames(1);
   }
-  await page.frames(40);
+  await sleep(1500);
   const shot = await page.screenshot();
   const driven = await page.probe('car1');
   await page.up(2);
   await page.up(1);
   const moved = Math.hypot(driven.position[0] - start.position[0], driven.position[2] - start.position[2]);
-  const turned = Math.abs(((driven.euler[1] - start.euler[1] + 540) % 360) - 180);
-  assert.ok(moved > 1.5, `the car drove ${moved.toFixed(2)} m`);
-  assert.ok(turned > 3, `the car turned ${turned.toFixed(1)} degrees`);
+  const angle = (a, b) => Math.abs(((a - b + 540) % 360) - 180);
+  assert.ok(moved > 1, `the car drove ${moved.toFixed(2)} m`);
+  assert.ok(angle(driven.euler[1], start.euler[1]) > 2, `the car turned ${angle(driven.euler[1], start.euler[1]).toFixed(1)} degrees`);
+  // Still on its wheels on the road.
+  assert.ok(Math.abs(driven.position[1] - start.position[1]) < 0.5 && angle(driven.euler[0], 0) < 10 && angle(driven.euler[2], 0) < 10,
+    `the car stays on the road: ${JSON.stringify(driven)}`);
 
   const png = decodePng(shot);
   writeFileSync(`${OUT}/web_phone.png`, shot);

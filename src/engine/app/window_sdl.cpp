@@ -1,6 +1,9 @@
 // The game window on SDL2 and OpenGL: events become input and taps, frames become pixels.
 #include <SDL.h>
 #include <imgui.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -460,7 +464,18 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GLContext gl = nullptr;
   std::string why;
   // Smooth edges where a GPU offers them; software GL draws plain, which is several times faster.
-  for (int samples : {4, 0}) {
+  std::vector<int> sampleCounts = {4, 0};
+#ifdef __EMSCRIPTEN__
+  // A canvas keeps the first context made on it, and a browser names its WebGL, not the GPU:
+  // a scratch canvas's unmasked renderer tells software drawing before the game's is made.
+  if (EM_ASM_INT({
+        var g = document.createElement("canvas").getContext("webgl2");
+        var e = g && g.getExtension("WEBGL_debug_renderer_info");
+        return e && /SwiftShader|llvmpipe|softpipe/.test(g.getParameter(e.UNMASKED_RENDERER_WEBGL)) ? 1 : 0;
+      }))
+    sampleCounts = {0};
+#endif
+  for (int samples : sampleCounts) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     win = SDL_CreateWindow("Parking", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
@@ -478,6 +493,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
                     gpu.find("swrast") != std::string::npos;
+
     if (!samples || !software) break;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(win);
