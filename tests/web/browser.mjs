@@ -46,7 +46,8 @@ export async function launch({ width = 1280, height = 720 } = {}) {
     '--mute-audio', '--remote-debugging-port=0', `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
     'about:blank'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const proc = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  // Its own process group, so closing ends its helper processes too.
+  const proc = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   const port = await new Promise((resolve, reject) => {
     let err = '';
     const timer = setTimeout(() => reject(new Error('chromium did not start: ' + err)), 30000);
@@ -60,8 +61,11 @@ export async function launch({ width = 1280, height = 720 } = {}) {
   return {
     port,
     close: async () => {
-      proc.kill('SIGTERM');
-      await new Promise((r) => { if (proc.exitCode !== null) r(); else proc.on('exit', r); });
+      const exited = new Promise((r) => { if (proc.exitCode !== null) r(); else proc.on('exit', r); });
+      try { process.kill(-proc.pid, 'SIGTERM'); } catch { /* already gone */ }
+      await exited;
+      await new Promise((r) => setTimeout(r, 200));
+      try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* all gone */ }
       rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };

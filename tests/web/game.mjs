@@ -6,10 +6,10 @@ export const PHONE = { width: 844, height: 390, deviceScaleFactor: 2, mobile: tr
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class GamePage {
-  static async open(port, url) {
+  static async open(port, url, screen = PHONE) {
     const client = await openTab(port);
     const page = new GamePage(client, port);
-    await client.Emulation.setDeviceMetricsOverride({ ...PHONE, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    await client.Emulation.setDeviceMetricsOverride({ ...screen, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
     await client.Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
     await client.Page.navigate({ url });
     await page.started();
@@ -30,7 +30,7 @@ export class GamePage {
     await this.wait('window.parkingStats && parkingStats.firstFrame >= 0', { timeout: 60000, what: 'the first frame' });
     return this.stats();
   }
-  stats() { return this.eval('({ firstFrame: parkingStats.firstFrame, frames: parkingStats.frames, frameMs: parkingStats.frameMs.slice(), log: parkingStats.log.slice() })'); }
+  stats() { return this.eval('({ firstFrame: parkingStats.firstFrame, frames: parkingStats.frames, frameMs: parkingStats.frameMs.slice(), intervalMs: parkingStats.intervalMs.slice(), log: parkingStats.log.slice() })'); }
 
   async probe(name = '') {
     return JSON.parse(await this.eval(`Module.ccall('parking_probe', 'string', ['string'], [${JSON.stringify(name)}])`));
