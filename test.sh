@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/web_deps.sh  # the browser version's test: emscripten, chromium, npm
 tools/build.sh
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600
