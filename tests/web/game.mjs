@@ -6,9 +6,11 @@ export const PHONE = { width: 844, height: 390, deviceScaleFactor: 2, mobile: tr
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class GamePage {
-  static async open(port, url, screen = PHONE) {
+  // firstScript runs in the page before any of its own.
+  static async open(port, url, screen = PHONE, firstScript = '') {
     const client = await openTab(port);
     const page = new GamePage(client, port);
+    if (firstScript) await client.Page.addScriptToEvaluateOnNewDocument({ source: firstScript });
     await client.Emulation.setDeviceMetricsOverride({ ...screen, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
     await client.Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
     await client.Page.navigate({ url });

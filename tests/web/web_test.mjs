@@ -127,3 +127,15 @@ test('a damaged saved copy is kept aside and reported, and the game starts afres
   assert.ok(JSON.parse(await page.eval(`localStorage.getItem(${JSON.stringify(STORAGE_KEY)})`))['settings.db']);
   await page.close();
 });
+
+test('with no browser storage at all the game starts, says so, and keeps progress in memory', async () => {
+  const denied = `Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });`;
+  const page = await GamePage.open(browser.port, site.url, PHONE, denied);
+  await page.waitScene('Menu');
+  const { log } = await page.stats();
+  assert.ok(log.some((l) => /gives this page no storage; progress is kept in memory only/.test(l)), log.join('\n'));
+  await page.store('TotalScore', 5);
+  await page.frames(2);
+  assert.deepEqual((await page.probe()).store, { TotalScore: 5 });
+  await page.close();
+});
