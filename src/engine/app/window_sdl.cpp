@@ -493,7 +493,6 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
                     gpu.find("swrast") != std::string::npos;
-
     if (!samples || !software) break;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(win);
