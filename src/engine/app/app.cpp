@@ -2,13 +2,14 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
+#include "engine/app/null_window.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
 #include "engine/app/window.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: parking [--headless] [--data-dir DIR] [--script FILE|-] [--help] [--version]\n"
-    "  --headless      run with no window, no GPU and no sound; each frame is 1/60 s\n"
+    "  --headless      run with no window, no GPU and no sound, as fast as it goes\n"
     "  --data-dir DIR  keep progress (settings.db) in DIR\n"
     "  --script FILE   run the commands in FILE (- reads standard input)\n"
     "  --help          show this help\n"
@@ -119,7 +120,9 @@ int runApp(int argc, char** argv) {
   } sceneEnd{engine};
 
   std::unique_ptr<Window> window;
-  if (!opt.headless) {
+  if (opt.headless) {
+    window = std::make_unique<NullWindow>();
+  } else {
     std::string why;
     window = Window::open(engine, &why);
     if (!window) {
@@ -136,29 +139,8 @@ int runApp(int argc, char** argv) {
     return kContentError;
   }
 
-  // One frame of the game, headless or windowed; false once the game has ended.
-  double headlessTime = 0;
-  auto steady = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
-  std::function<bool()> runFrame = [&]() -> bool {
-    if (engine.app().quitRequested) return false;
-    if (window) {
-      if (!window->pump()) return false;
-      if (!window->minimized()) {
-        float dt = window->frameDelta();
-        modules.update(dt);
-        engine.frame(dt);
-      }
-      window->render();
-    } else {
-      modules.update(1.0f / 60.0f);
-      engine.frame(1.0f / 60.0f);
-      headlessTime += 1.0 / 60.0;
-    }
-    return !engine.app().quitRequested;
-  };
+  GameLoop loop(engine, *window);
+  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
 
   int code = kOk;
   bool scriptQuit = false;
@@ -166,20 +148,13 @@ int runApp(int argc, char** argv) {
     if (opt.hasScript) {
       ScriptHost host;
       host.engine = &engine;
-      host.runFrame = runFrame;
-      host.now = [&] { return window ? steady() : headlessTime; };
-      host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
-      host.screenshot = [&](const std::string& path, std::string* err) {
-        if (!window) {
-          *err = "a headless run has no frame to save";
-          return false;
-        }
-        return window->screenshot(path, err);
-      };
+      host.runFrame = [&] { return loop.tick(); };
+      host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
+      host.post = [&](const InputEvent& e) { loop.post(e); };
+      host.screenshot = [&](const std::string& path, std::string* err) { return window->screenshot(path, err); };
       host.storeValues = [&] { return store->all(); };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
-      host.backConsumed = [&] { return modules.backConsumed(); };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
@@ -188,8 +163,8 @@ int runApp(int argc, char** argv) {
       scriptQuit = runner.quitCalled() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window && !scriptQuit)
-      while (runFrame()) {
+    if (window->shows() && !scriptQuit)
+      while (loop.frame()) {
       }
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
