@@ -4,7 +4,7 @@ namespace pk::engine {
 
 bool GameLoop::frame() {
   if (ended_) return false;
-  if (stopRequested_ || engine_.app().quitRequested || !window_.pump(pending_)) {
+  if (stopRequested_ || ticks_ >= endAfter_ || engine_.app().quitRequested || !window_.pump(pending_)) {
     ended_ = true;
     return false;
   }
@@ -20,10 +20,10 @@ bool GameLoop::frame() {
     if (wasMinimized_) real = kTickSeconds;
     wasMinimized_ = false;
     int due = clock_.advance(real);
-    for (int i = 0; i < due && !engine_.app().quitRequested; ++i) runTick();
+    for (int i = 0; i < due && ticks_ < endAfter_ && !engine_.app().quitRequested; ++i) runTick();
   }
   if (afterFrame) afterFrame();
-  if (engine_.app().quitRequested) {
+  if (engine_.app().quitRequested || ticks_ >= endAfter_) {
     ended_ = true;
     return false;
   }
@@ -57,7 +57,13 @@ void GameLoop::runTick() {
     pending_.clear();
     replayed_.clear();
     source(tick, replayed_);
-    for (const InputEvent& e : replayed_) router_.route(e);
+    // The layout the recording's pointers were aimed at, whatever size this window has.
+    if (tick == 1) replayScreen_ = {engine_.ui().width(), engine_.ui().height()};
+    engine_.ui().setScreen(replayScreen_.x, replayScreen_.y);
+    for (const InputEvent& e : replayed_) {
+      if (e.kind == InputEvent::Kind::Screen) replayScreen_ = e.at;
+      router_.route(e);
+    }
   } else {
     for (const InputEvent& e : pending_) {
       if (onEvent) onEvent(tick, e);

@@ -28,8 +28,10 @@ class GameLoop {
   int64_t ticks() const { return ticks_; }
   InputRouter& router() { return router_; }
   bool ended() const { return ended_; }
-  // Ends the run at the next frame (a signal, the end of a replay).
+  // Ends the run at the next frame (a signal).
   void stop() { stopRequested_ = true; }
+  // Ends the run once `tick` ticks have run (the end of a replay), mid-frame if need be.
+  void endAfter(int64_t tick) { endAfter_ = tick; }
 
   // Runs once a tick before the engine's, after the tick's input (the ad service).
   std::function<void()> everyTick;
@@ -49,7 +51,8 @@ class GameLoop {
   TickClock clock_;
   PoseBlend blend_;
   std::vector<InputEvent> pending_, replayed_;
-  int64_t ticks_ = 0;
+  int64_t ticks_ = 0, endAfter_ = INT64_MAX;
+  Vec2 replayScreen_{};
   double last_ = -1;
   bool wasMinimized_ = false, ended_ = false, stopRequested_ = false;
 };
