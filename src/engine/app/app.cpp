@@ -166,6 +166,22 @@ int runApp(int argc, char** argv) {
     ~SceneEnd() { engine.shutdown(); }
   } sceneEnd{engine};
 
+  // The window keeps the terminal quiet: its debug lines go to a log file in the data folder.
+  std::ofstream logFile;
+  struct SinkReset {
+    ~SinkReset() { Log::setSink(nullptr); }
+  } sinkReset;
+  if (!opt.headless) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    logFile.open(dataDir / "parking.log", std::ios::trunc);
+    if (logFile)
+      Log::setSink([&logFile](std::string_view line) {
+        logFile << line << '\n';
+        logFile.flush();
+      });
+  }
+
   std::unique_ptr<Window> window;
   if (opt.headless) {
     window = std::make_unique<NullWindow>();
@@ -177,7 +193,6 @@ int runApp(int argc, char** argv) {
       return kUsageError;
     }
   }
-
   // What the run starts from, for --record and for bug reports.
   Recording kept;
   kept.version = PARKING_VERSION;

@@ -1,5 +1,7 @@
 #include "engine/app/game_loop.h"
 
+#include <utility>
+
 namespace pk::engine {
 
 bool GameLoop::frame() {
@@ -20,7 +22,10 @@ bool GameLoop::frame() {
     if (wasMinimized_) real = kTickSeconds;
     wasMinimized_ = false;
     int due = clock_.advance(real);
-    for (int i = 0; i < due && ticks_ < endAfter_ && !engine_.app().quitRequested; ++i) runTick();
+    for (int i = 0; i < due && ticks_ < endAfter_ && !engine_.app().quitRequested; ++i) {
+      runTick();
+      gameSeconds_ += float(kTickSeconds) * engine_.clock().timeScale();
+    }
   }
   if (afterFrame) afterFrame();
   if (engine_.app().quitRequested || ticks_ >= endAfter_) {
@@ -30,6 +35,7 @@ bool GameLoop::frame() {
   FrameView view;
   view.wheel = router_.touch().wheelObject();
   view.wheelAngle = router_.touch().wheelAngle();
+  view.gameSeconds = std::exchange(gameSeconds_, 0.0f);
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());
     window_.render(view);

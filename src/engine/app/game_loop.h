@@ -53,6 +53,7 @@ class GameLoop {
   std::vector<InputEvent> pending_, replayed_;
   int64_t ticks_ = 0, endAfter_ = INT64_MAX;
   Vec2 replayScreen_{};
+  float gameSeconds_ = 0;
   double last_ = -1;
   bool wasMinimized_ = false, ended_ = false, stopRequested_ = false;
 };

@@ -15,6 +15,7 @@ namespace pk::engine {
 struct FrameView {
   std::optional<uint32_t> wheel;  // the steering-wheel image and its drawn angle in degrees
   float wheelAngle = 0;
+  float gameSeconds = 0;  // scaled game time the frame's ticks advanced (spinning wheels)
 };
 
 class Window {

@@ -29,30 +29,6 @@ namespace pk::engine {
 
 namespace {
 
-class SdlWindow;
-
-// Follows scene loads for one window. The engine outlives the window and calls its systems
-// until it is destroyed, so each watch lives as long as the process and goes quiet when its
-// window closes.
-class SceneWatch final : public System {
- public:
-  void sceneLoaded(Scene& scene) override {
-    if (!live) return;
-    sounds.sceneLoaded(scene);
-    ++loads;
-  }
-  SoundSystem sounds;
-  long loads = 0;
-  bool live = true;
-};
-
-SceneWatch& newSceneWatch(Engine& engine) {
-  static std::deque<SceneWatch> watches;
-  SceneWatch& w = watches.emplace_back();
-  engine.addSystem(&w);
-  return w;
-}
-
 using Seconds = std::chrono::duration<double>;
 double now() { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -62,7 +38,6 @@ class SdlWindow final : public Window {
       : engine_(engine), win_(win), gl_(gl), renderer_(std::make_unique<SceneRenderer>(engine.loader().assetsDir())) {}
 
   ~SdlWindow() override {
-    if (watch_) watch_->live = false;
     AudioOut::setBackend(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
@@ -93,7 +68,6 @@ class SdlWindow final : public Window {
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
-    watch_ = &newSceneWatch(engine_);
     lastDraw_ = lastPresent_ = now();
     return true;
   }
@@ -234,10 +208,10 @@ class SdlWindow final : public Window {
       return;
     }
     double t0 = now();
-    float frameDelta = float(std::min(t0 - lastDraw_, 1.0));
+    float frameDelta = float(t0 - lastDraw_);
     gameMs_ = (t0 - pumpEnd_) * 1000;
     updateEngineSound();
-    drawFrame(frameDelta);
+    drawFrame(view.gameSeconds);
     double t1 = now();
     SDL_GL_SwapWindow(win_);
     double t2 = now();
@@ -419,7 +393,6 @@ class SdlWindow final : public Window {
   std::unique_ptr<SceneRenderer> renderer_;
   UiPainter painter_;
   std::unique_ptr<MixerAudio> audio_;
-  SceneWatch* watch_ = nullptr;
   bool imgui_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   FrameView view_;
