@@ -33,8 +33,8 @@ grep -q '"car":{"position"' "$tmp/run.replay" || fail "the recording ends withou
 timeout 60 "$bin" --headless --replay "$tmp/run.replay" >"$tmp/replayed" 2>"$tmp/err" || fail "replay exit $?"
 end=$(grep '"end":' "$tmp/run.replay" | sed 's/.*"state"://; s/}$//')
 [ "$end" = "$(cat "$tmp/replayed")" ] || fail "replayed state $(cat "$tmp/replayed") is not the recorded $end"
-# Reversing less: the car ends elsewhere and the replay says so.
-sed 's/"drive":\[-1.0,0.0,false\]/"drive":[-0.5,0.0,false]/' "$tmp/run.replay" > "$tmp/changed.replay"
+# Less throttle: the car ends elsewhere and the replay says so.
+sed 's/"drive":\[1.0,0.30000001192092896,false\]/"drive":[0.5,0.30000001192092896,false]/' "$tmp/run.replay" > "$tmp/changed.replay"
 cmp -s "$tmp/run.replay" "$tmp/changed.replay" && fail "the test could not change the recording"
 timeout 60 "$bin" --headless --replay "$tmp/changed.replay" >/dev/null 2>"$tmp/err"
 rc=$?
