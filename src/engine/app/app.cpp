@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
@@ -211,6 +212,16 @@ int runApp(int argc, char** argv) {
 
   GameLoop loop(engine, *window);
   loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
+  loop.overlay = [&](const InputEvent& e) { return modules.crash->input(e); };
+  loop.beforeDraw = [&](FrameView& view) {
+    if (!modules.crash->playing() || !engine.scene()) return;
+    modules.crash->apply(*engine.scene());
+    view.replayingCrash = true;
+    view.mark = modules.crash->contactPoint();
+  };
+  loop.afterDraw = [&] {
+    if (engine.scene()) modules.crash->restore(*engine.scene());
+  };
   // The window keeps the whole run for a bug report; a replay has its file already.
   bool keepForReports = window->shows() && !replay;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
@@ -260,7 +271,7 @@ int runApp(int argc, char** argv) {
       host.runFrame = [&] { return loop.tick(); };
       host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
       host.post = [&](const InputEvent& e) { loop.post(e); };
-      host.screenshot = [&](const std::string& path, std::string* err) { return window->screenshot(path, err); };
+      host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
       host.storeValues = [&] { return store->all(); };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };

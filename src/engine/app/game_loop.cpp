@@ -41,10 +41,20 @@ bool GameLoop::frame() {
   view.gameSeconds = std::exchange(gameSeconds_, 0.0f);
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());
+    if (beforeDraw) beforeDraw(view);
     window_.render(view);
+    if (afterDraw) afterDraw();
     blend_.restore(engine_);
   }
   return true;
+}
+
+bool GameLoop::screenshot(const std::string& path, std::string* error) {
+  FrameView view;
+  if (beforeDraw) beforeDraw(view);
+  bool ok = window_.screenshot(path, error);
+  if (afterDraw) afterDraw();
+  return ok;
 }
 
 bool GameLoop::tick() {
@@ -57,6 +67,11 @@ bool GameLoop::tick() {
 
 void GameLoop::post(const InputEvent& e) {
   if (onEvent) onEvent(ticks_ + 1, e);
+  route(e);
+}
+
+void GameLoop::route(const InputEvent& e) {
+  if (overlay && overlay(e)) return;
   router_.route(e);
 }
 
@@ -72,12 +87,12 @@ void GameLoop::runTick() {
     engine_.ui().setScreen(replayScreen_.x, replayScreen_.y);
     for (const InputEvent& e : replayed_) {
       if (e.kind == InputEvent::Kind::Screen) replayScreen_ = e.at;
-      router_.route(e);
+      route(e);
     }
   } else {
     for (const InputEvent& e : pending_) {
       if (onEvent) onEvent(tick, e);
-      router_.route(e);
+      route(e);
     }
     pending_.clear();
   }

@@ -10,6 +10,8 @@
 
 namespace pk::engine {
 
+class CrashReplay;
+
 struct Modules {
   std::vector<std::unique_ptr<System>> systems;
   // Anything else a module needs kept alive for the run.
@@ -21,6 +23,7 @@ struct Modules {
   std::function<bool()> overlayBack;            // true: the overlay took the back key
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
+  CrashReplay* crash = nullptr;  // the crash shown again behind the fail panel
 
   void update(float realDt) { if (onFrame) onFrame(realDt); }
   bool tap(Vec2 p) { return overlayTap && overlayTap(p); }

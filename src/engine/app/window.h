@@ -16,6 +16,8 @@ struct FrameView {
   std::optional<uint32_t> wheel;  // the steering-wheel image and its drawn angle in degrees
   float wheelAngle = 0;
   float gameSeconds = 0;  // scaled game time the frame's ticks advanced (spinning wheels)
+  bool replayingCrash = false;   // the scene shows the crash again, slowed down
+  std::optional<Vec3> mark;      // a point to mark in the world: where the crash happened
 };
 
 class Window {

@@ -323,6 +323,14 @@ class SdlWindow final : public Window {
         scene->forEachBehaviour([&](uint32_t, BehaviourSlot& slot) {
           if (slot.enabled && slot.behaviour) slot.behaviour->onDrawGizmos(rec);
         });
+      if (view_.mark) {
+        // The point of contact: a red star inside two rings.
+        Vec3 c = *view_.mark;
+        rec.setColor({1, 0.15f, 0.1f, 1});
+        rec.drawWireSphere(c, 0.45f);
+        rec.drawWireSphere(c, 0.9f);
+        for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
+      }
       renderer_->render(*scene, drawW_, drawH_, rec.lines, dt);
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
@@ -340,10 +348,12 @@ class SdlWindow final : public Window {
     if (scene) {
       std::map<uint32_t, float> turn;
       if (view_.wheel) turn[*view_.wheel] = view_.wheelAngle;
-      UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
+      // The crash replay takes the whole screen; the fail panel shows when it ends.
+      UiDrawList list = view_.replayingCrash ? UiDrawList{} : buildUiDrawList(*scene, engine_.ui(), turn);
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
+    if (view_.replayingCrash) drawReplayCaption();
     if (overlay_) drawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -366,6 +376,16 @@ class SdlWindow final : public Window {
       }
       list.push_back(std::move(item));
     }
+  }
+
+  void drawReplayCaption() {
+    const char* text = "The crash, slowed down - tap to skip";
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    float size = std::max(22.0f, float(drawH_) * 0.035f);
+    ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text);
+    ImVec2 at{(float(drawW_) - extent.x) / 2, float(drawH_) * 0.03f};
+    dl->AddRectFilled({at.x - 14, at.y - 8}, {at.x + extent.x + 14, at.y + extent.y + 8}, IM_COL32(0, 0, 0, 170), 8);
+    dl->AddText(ImGui::GetFont(), size, at, IM_COL32(255, 235, 120, 255), text);
   }
 
   void drawOverlay() {
