@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
@@ -233,19 +234,13 @@ int runApp(int argc, char** argv) {
     if (recordOut) recordOut.flush();
     if (!window->bugReportRequested() || !keepForReports) return;
     store->commit();
-    std::error_code ec;
-    std::filesystem::path dir = dataDir / "bug-reports";
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::path base = dir / ("bug-" + timestamp());
     Recording report = kept;
     report.endTick = loop.ticks();
     report.endState = Recording::state(engine, loop.ticks(), store->all());
-    std::ofstream out(base.string() + ".replay", std::ios::trunc);
-    report.write(out);
-    std::filesystem::copy_file(dataDir / "settings.db", base.string() + ".settings.db",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (out) Log::write("bug report saved: " + base.string() + ".replay");
-    else Log::write("could not save a bug report in " + dir.string());
+    std::string why;
+    auto saved = saveBugReport(dataDir, report, timestamp(), &why);
+    if (!why.empty()) Log::write(why);
+    if (saved) Log::write("bug report saved: " + saved->string());
   };
 
   int code = kOk;
