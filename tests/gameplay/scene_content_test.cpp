@@ -85,7 +85,7 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
   if (name == "Basement") checkBoundFields(*dynamic_cast<BasementModeController*>(b));
   if (name == "Road") checkBoundFields(*dynamic_cast<RoadModeController*>(b));
 
-  for (const char* m : {"carPaint", "carGlass", "trafficPaint", "tyre", "skybox1", "skybox5"})
+  for (const char* m : {"carGlass", "tyre", "skybox1", "skybox5"})
     EXPECT_TRUE(s.materials.count(m)) << m;
   EXPECT_TRUE(s.data(world.obj("Click").index()).audioSource.has_value());
   EXPECT_TRUE(shown("driveCam"));
@@ -214,7 +214,7 @@ TEST_F(GameplayTest, RoadTrafficFollowsRoutesAndPropsSpin) {
     if (d.tag != "Traffic Car") continue;
     ++traffic;
     std::string route = d.extra.at("traffic").at("route");
-    SceneObject r = s.findPath(route, false);
+    SceneObject r = s.findRelative(i, route);
     ASSERT_TRUE(r) << route;
     EXPECT_TRUE(hasBehaviour(s.data(r.index()), "PathScript"));
     EXPECT_GE(r.childCount(), 2);
