@@ -3,6 +3,7 @@
 // the start, a bay of four zones that every car covers, and obstacles clear of bay and start.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "game/gameplay/BasementModeController.h"
@@ -150,6 +151,9 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     SceneObject bay = world.obj(lvName + "/bay");
     Vec3 bayPos = bay.position();
     Quat bayRot = bay.rotation();
+    Vec3 toBay = bayPos - row.position;
+    EXPECT_LT(std::hypot(toBay.x, toBay.z), 60.0f);
+    EXPECT_NEAR(toBay.y, -0.05f, 0.01f);
     std::vector<Bounds> zoneBoxes;
     for (const char* cls : zones) {
       int found = 0;
@@ -188,14 +192,17 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     int obstacles = 0;
     for (uint32_t i : s.hierarchyOrder()) {
       const ObjectData& d = s.data(i);
-      if (!below(s, i, lv.index()) || d.layer != 8) continue;
-      ++obstacles;
-      ASSERT_TRUE(d.renderer.has_value()) << d.name;
-      EXPECT_FALSE(d.renderer->materials.empty()) << d.name;
+      if (!below(s, i, lv.index()) || i == ground.index()) continue;
+      // Nothing solid where the car starts or in the bay, obstacles or not.
       for (const auto& c : d.colliders) {
+        if (c.trigger) continue;
         EXPECT_FALSE(boxIn(s, i, c, bayPos, bayRot).overlaps(bayArea)) << d.name;
         EXPECT_FALSE(boxIn(s, i, c, row.position, start).overlaps(startArea)) << d.name;
       }
+      if (d.layer != 8) continue;
+      ++obstacles;
+      ASSERT_TRUE(d.renderer.has_value()) << d.name;
+      EXPECT_FALSE(d.renderer->materials.empty()) << d.name;
     }
     EXPECT_GE(obstacles, 1);
   }
