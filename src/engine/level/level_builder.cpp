@@ -82,6 +82,7 @@ struct Area {
 struct Level {
   std::string theme;
   Area area;
+  int variant = 0;  // from where the level lies, so neighbouring levels differ in their scenery
   LevelParts parts;
 };
 
@@ -131,7 +132,9 @@ void yard(Level& lv) {
   // Trees behind the fence and the school's office at the back.
   along({a.left - 3.5f, a.back}, {a.left - 3.5f, a.front}, 9, 2, [&](P2 p) { lv.parts.tree(p, 1.1f); });
   along({a.right + 3.5f, a.back}, {a.right + 3.5f, a.front}, 9, 6, [&](P2 p) { lv.parts.tree(p, 1.0f); });
-  lv.parts.building({a.midX() - 4, a.back - 7}, 14, 6, 4, "plaster", 0);
+  float office = float(lv.variant % 3) * 6 - 6;
+  lv.parts.building({a.midX() + office, a.back - 7}, 14, 6, 3.5f + float(lv.variant % 2) * 3.2f,
+                    lv.variant % 2 ? "brick" : "plaster", 0);
 }
 
 void basement(Level& lv, const json* lights, const Ctx& c) {
@@ -199,11 +202,11 @@ void street(Level& lv, const json* lights, const Ctx& c) {
   along({a.left - 3.2f, a.back}, {a.left - 3.2f, a.front}, 14, 10, [&](P2 p) { lv.parts.tree(p, 0.9f); });
   along({a.right + 3.2f, a.back}, {a.right + 3.2f, a.front}, 14, 3, [&](P2 p) { lv.parts.tree(p, 0.9f); });
   const char* walls[] = {"brick", "plaster", "brickDark"};
-  int n = 0;
+  int n = lv.variant;
   for (float side : {-1.0f, 1.0f}) {
     float x = side < 0 ? a.left - 9.5f : a.right + 9.5f;
     for (float z = a.back - 6; z < a.front + 6; z += 12, ++n)
-      lv.parts.building({x, z + 5.5f}, 10, 11, 6.5f + 3.2f * float((n * 7) % 4), walls[n % 3], 0);
+      lv.parts.building({x, z + 5.5f}, 10, 11, 6.5f + 3.2f * float((n * 7) % 5), walls[n % 3], 0);
   }
 }
 
@@ -228,8 +231,8 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   if (yaw != 0) o["euler"] = {0, yaw, 0};
   o["children"] = {flat("bayGlow", 0.008f, w + 0.5f, l + 0.5f, "bayGlow", false),
                    flat("bayMarking", 0.014f, w, l, "bayLines", true),
-                   {{"name", "bayMarker"}, {"position", LevelParts::r3(0, 3.1f, 0)}, {"euler", {180, 0, 0}},
-                    {"components", {{"renderer", {{"mesh", "cone"}, {"params", {{"radius", 0.45}, {"height", 0.9}}},
+                   {{"name", "bayMarker"}, {"position", LevelParts::r3(0, 3.6f, 0)}, {"euler", {180, 0, 0}},
+                    {"components", {{"renderer", {{"mesh", "cone"}, {"params", {{"radius", 0.6}, {"height", 1.2}}},
                                                   {"materials", {"bayMarker"}}, {"castShadows", false}}}}}}};
   const char* zones[] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
   const float sx[] = {-1, 1, -1, 1}, sz[] = {1, 1, -1, -1};
@@ -238,6 +241,19 @@ void bay(Level& lv, const json& j, const Ctx& c) {
                              {"components", {{"collider", {{"shape", "box"}, {"size", {0.3, 1.5, 0.3}}, {"trigger", true}}}}},
                              {"behaviours", {{{"class", zones[k]}}}}});
   lv.parts.children.push_back(std::move(o));
+  // Chevrons painted from the start towards the bay's way in: the top camera's pointer.
+  float rad = yaw * 3.14159265f / 180.0f;
+  P2 in{p.x - 6.5f * std::sin(rad), p.z - 6.5f * std::cos(rad)};
+  float d = std::hypot(in.x, in.z);
+  if (d < 6) return;
+  float dir = std::atan2(in.x, in.z) * 180.0f / 3.14159265f;
+  for (float t : {4.0f, 5.6f, 7.2f})
+    for (float side : {-1.0f, 1.0f}) {
+      float a = (dir + side * 145.0f) * 3.14159265f / 180.0f;  // arms trailing back from the tip
+      P2 tip{in.x * t / d, in.z * t / d};
+      lv.parts.plane(lv.parts.name("guide"), {tip.x + 0.45f * std::sin(a), tip.z + 0.45f * std::cos(a)},
+                     0.016f, 0.28f, 1.0f, "bayGlow", dir + side * 145.0f);
+    }
 }
 
 void obstacle(Level& lv, const json& j, const Ctx& c) {
@@ -318,6 +334,7 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
     c.at("start").fail("expected the start as [x, y, z]");
   json start = {num(doc["start"][0], c.at("start").at(0)), num(doc["start"][1], c.at("start").at(1)),
                 num(doc["start"][2], c.at("start").at(2))};
+  lv.variant = int(std::fabs(start[0].get<float>() * 7 + start[2].get<float>() * 3)) % 97;
   if (doc.contains("area")) {
     const json& a = doc["area"];
     Ctx ac = c.at("area");
@@ -363,7 +380,7 @@ const json& LevelBuilder::materials() {
     "ceiling": {"color": "#6e6c68", "texture": "concrete", "floats": {"tiling": 0.5}},
     "lampGlow": {"shader": "unlit", "color": "#fff6dc"},
     "hazard": {"color": "#ffffff", "texture": "stripes", "floats": {"tiling": 2}},
-    "asphalt": {"color": "#5a5b5e", "texture": "asphalt", "floats": {"tiling": 1}},
+    "asphalt": {"color": "#8e9096", "texture": "asphalt", "floats": {"tiling": 1}},
     "kerb": {"color": "#ffffff", "texture": "kerb", "floats": {"tiling": 1}},
     "pavement": {"color": "#c4bfb5", "texture": "tiles", "floats": {"tiling": 2}},
     "brick": {"color": "#ffffff", "texture": "brick", "floats": {"tiling": 1}},
