@@ -155,6 +155,8 @@ void basement(Level& lv, const json* lights, const Ctx& c) {
     for (float z = a.back + 1; z <= a.front - 1; z += 2.8f)
       line(lv, {x, z}, {x + dir * 5.0f, z}, 0.12f, "paintWhite");
   }
+  // The ramp to the level above, closed off: it rises towards the back wall in a corner.
+  lv.parts.ramp({a.left + 2.2f, a.back + 4.3f}, 180, 4, 8, 1.4f);
   if (lights) {
     for (size_t n = 0; n < lights->size(); ++n) lv.parts.ceilingLamp(p2((*lights)[n], c.at(n)), h);
   } else {
