@@ -98,7 +98,7 @@ void GameLoop::runTick() {
   }
   router_.settle();
   if (everyTick) everyTick();
-  blend_.capture(engine_);
+  if (window_.shows()) blend_.capture(engine_);
   engine_.tick();
   ticks_ = tick;
 }

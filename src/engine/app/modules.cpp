@@ -20,10 +20,6 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   HouseAdService* a = ads.get();
   m.keep.push_back(ads);
   m.onFrame = [a](float dt) { a->update(dt); };
-  m.overlayTap = [a, &engine](Vec2 p) {
-    return a->handleTap(p, engine.ui().width(), engine.ui().height());
-  };
-  m.overlayBack = [a] { return a->handleBack(); };
   m.banners = [a] {
     std::vector<std::string> names;
     for (BannerSlot s : a->visibleBanners()) names.emplace_back(bannerSlotName(s));
