@@ -132,9 +132,35 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     for (long long i = 0; i < *n && !ended_; ++i) {
       bool taken = host_.backConsumed && host_.backConsumed();
       eng.input().setBack(!taken);
+      if (i == 0 && !taken) eng.input().pressKey(MenuKey::Back);
       frames(1);
     }
     eng.input().setBack(false);
+    return std::nullopt;
+  }
+  if (cmd == "key") {
+    if (args < 1 || args > 2) return usage("key NAME [FRAMES]");
+    static const std::map<std::string, MenuKey> keys = {
+        {"up", MenuKey::Up},       {"down", MenuKey::Down},     {"left", MenuKey::Left},
+        {"right", MenuKey::Right}, {"enter", MenuKey::Enter},   {"escape", MenuKey::Back},
+        {"p", MenuKey::Pause},     {"start", MenuKey::Pause}};
+    auto k = keys.find(w[1]);
+    if (k == keys.end()) return "key: no key \"" + w[1] + "\" (up, down, left, right, enter, escape, p, start)";
+    long long n = 1;
+    if (args == 2) {
+      auto v = toInt(w[2]);
+      if (!v || *v < 1 || *v > 100000000) return "key needs a whole number of frames, 1 or more";
+      n = *v;
+    }
+    // Escape is the back key: held for the frames, as `back` holds it, and an ad may take it.
+    bool back = k->second == MenuKey::Back;
+    bool taken = back && host_.backConsumed && host_.backConsumed();
+    if (!taken) eng.input().pressKey(k->second);
+    for (long long i = 0; i < n && !ended_; ++i) {
+      if (back) eng.input().setBack(i == 0 ? !taken : !(host_.backConsumed && host_.backConsumed()));
+      frames(1);
+    }
+    if (back) eng.input().setBack(false);
     return std::nullopt;
   }
   if (cmd == "store") {

@@ -58,6 +58,13 @@ Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, Settin
   services_.app = &app_;
   services_.store = &store_;
   services_.physics = &noPhysics;
+  services_.prefs = &prefs_;
+}
+
+bool InputState::backPressed() const {
+  for (MenuKey k : frameKeys_)
+    if (k == MenuKey::Back) return true;
+  return false;
 }
 
 Engine::~Engine() { shutdown(); }
@@ -134,8 +141,11 @@ void Engine::install(std::unique_ptr<Scene> next) {
 
 void Engine::frame(float realDelta) {
   clock_.beginFrame(realDelta);
+  input_.beginFrame();
   if (scene_) {
     Scene& sc = *scene_;
+    // Menu keys act between frames, as taps do.
+    for (MenuKey k : input_.frameKeys()) focus_.key(sc, ui_, k);
     for (System* s : systems_) s->physicsUpdate(sc, clock_.deltaTime());
     sc.runStarts();
     sc.update();
@@ -149,6 +159,7 @@ void Engine::frame(float realDelta) {
 
 bool Engine::tap(Vec2 point) {
   if (!scene_) return false;
+  focus_.hide();
   auto element = ui_.hit(*scene_, point);
   if (!element) return false;
   auto button = ui_.buttonFor(*scene_, *element);
