@@ -109,6 +109,8 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  // The player's settings sit beside the progress, in a file of their own.
+  engine.preferences() = PreferencesFile(dataDir / "preferences.json");
   engine.endOfFrame = [&] { store->commit(); };
   engine.app().launchBrowser = !opt.headless;
   Modules modules = createModules(engine, registry, !opt.headless);

@@ -12,6 +12,7 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/icon.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
@@ -63,6 +64,7 @@ class SdlWindow final : public Window {
 
   ~SdlWindow() override {
     if (watch_) watch_->live = false;
+    *alive_ = false;
     AudioOut::setBackend(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
@@ -94,6 +96,13 @@ class SdlWindow final : public Window {
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
     watch_ = &newSceneWatch(engine_);
+    // The player's settings apply the moment they change.
+    engine_.preferences().onChange([this, live = alive_](const PlayerSettings& p) {
+      if (!*live) return;
+      if (audio_) audio_->setMasterVolume(p.muted ? 0 : p.volume);
+      overlay_ = p.frameOverlay;
+      touch_.setSteering(p.steering == PlayerSettings::Steering::Buttons, p.sensitivity);
+    });
     last_ = now();
     return true;
   }
@@ -124,12 +133,14 @@ class SdlWindow final : public Window {
             setMinimized(false);
           break;
         case SDL_KEYDOWN:
+          if (auto k = menuKey(e.key.keysym.sym)) keys_.push_back(*k);  // held arrows repeat in menus
           if (e.key.repeat) break;
           if (e.key.keysym.sym == SDLK_F11) {
-            bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            toggleFullscreen();
           } else if (e.key.keysym.sym == SDLK_F3) {
-            overlay_ = !overlay_;
+            PlayerSettings p = engine_.preferences().get();
+            p.frameOverlay = !p.frameOverlay;
+            engine_.preferences().set(p);
           } else if (e.key.keysym.sym == SDLK_F4) {
             gizmos_ = !gizmos_;
           }
@@ -155,6 +166,9 @@ class SdlWindow final : public Window {
         case SDL_FINGERUP:
           pointerUp(scene, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
+        case SDL_CONTROLLERBUTTONDOWN:
+          if (auto k = padKey(e.cbutton.button)) keys_.push_back(*k);
+          break;
         case SDL_CONTROLLERDEVICEADDED:
           if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
             pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
@@ -170,6 +184,8 @@ class SdlWindow final : public Window {
       }
     }
     if (scene) readControls(*scene);
+    for (MenuKey k : keys_) engine_.input().pressKey(k);
+    keys_.clear();
     pumpMs_ = (now() - t0) * 1000;
     pumpEnd_ = now();
     return true;
@@ -212,6 +228,36 @@ class SdlWindow final : public Window {
   }
 
  private:
+  static std::optional<MenuKey> menuKey(SDL_Keycode k) {
+    switch (k) {
+      case SDLK_UP: return MenuKey::Up;
+      case SDLK_DOWN: return MenuKey::Down;
+      case SDLK_LEFT: return MenuKey::Left;
+      case SDLK_RIGHT: return MenuKey::Right;
+      case SDLK_RETURN: case SDLK_KP_ENTER: return MenuKey::Enter;
+      case SDLK_ESCAPE: case SDLK_AC_BACK: return MenuKey::Back;
+      case SDLK_p: return MenuKey::Pause;
+      default: return std::nullopt;
+    }
+  }
+  static std::optional<MenuKey> padKey(Uint8 b) {
+    switch (b) {
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return MenuKey::Up;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return MenuKey::Down;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return MenuKey::Left;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return MenuKey::Right;
+      case SDL_CONTROLLER_BUTTON_A: return MenuKey::Enter;
+      case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return MenuKey::Back;
+      case SDL_CONTROLLER_BUTTON_START: return MenuKey::Pause;
+      default: return std::nullopt;
+    }
+  }
+
+  void toggleFullscreen() {
+    bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
   static int64_t fingerId(const SDL_Event& e) { return int64_t(e.tfinger.fingerId) & 0x7fffffffffffffff; }
 
   void setMinimized(bool m) {
@@ -279,18 +325,27 @@ class SdlWindow final : public Window {
     kb.handbrake = keys[SDL_SCANCODE_SPACE];
     bool back = keys[SDL_SCANCODE_ESCAPE] || keys[SDL_SCANCODE_AC_BACK];
     DriveInput pad;
+    float stickX = 0, stickY = 0;
     for (auto& [_, gc] : pads_) {
       GamepadDrive g;
       g.leftX = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
       g.rightTrigger = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) / 32767.0f;
       g.leftTrigger = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERLEFT) / 32767.0f;
       g.handbrake = SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_A);
-      back = back || SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_BACK);
+      back = back || SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_BACK) ||
+             SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_B);
       pad = combineDrive({pad, driveFromGamepad(g)});
+      stickX = std::abs(g.leftX) > std::abs(stickX) ? g.leftX : stickX;
+      float y = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f;
+      stickY = std::abs(y) > std::abs(stickY) ? y : stickY;
     }
+    if (auto k = stick_.update(stickX, stickY)) keys_.push_back(*k);
     // An open full-screen ad takes the back key while it is held.
     if (back)
-      if (HouseAdService* ads = HouseAdService::current(); ads && ads->handleBack()) back = false;
+      if (HouseAdService* ads = HouseAdService::current(); ads && ads->handleBack()) {
+        back = false;
+        std::erase(keys_, MenuKey::Back);
+      }
     // Only our own changes go to the input, so a script's back and drive stand.
     if (back || backHeld_) engine_.input().setBack(back);
     backHeld_ = back;
@@ -352,6 +407,11 @@ class SdlWindow final : public Window {
       std::map<uint32_t, float> turn;
       if (auto w = touch_.wheelObject()) turn[*w] = touch_.wheelAngle();
       UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
+      if (touch_.steeringButtons())
+        if (auto w = TouchControls::findWheel(*scene))
+          if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list, *w, *r, touch_.steerButtonHeld());
+      if (auto f = engine_.focus().shown(*scene, engine_.ui()))
+        if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list, *r, std::max(3.0f, 8 * engine_.ui().scale()));
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
@@ -418,6 +478,9 @@ class SdlWindow final : public Window {
   float frameDelta_ = 1.0f / 60;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
   std::deque<float> history_;
+  std::vector<MenuKey> keys_;  // this pump's menu keys, handed on after the controls are read
+  StickKeys stick_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
@@ -483,7 +546,12 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open the game window (" + why + ")");
   }
-  SDL_GL_MakeCurrent(win, gl);
+  std::vector<uint8_t> icon = drawIcon(64);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(win, surface);  // SDL copies the pixels
+    SDL_FreeSurface(surface);
+  }
+    SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   auto w = std::make_unique<SdlWindow>(engine, win, gl);
   if (!w->init(&why)) return fail("cannot draw: " + why);
