@@ -178,6 +178,14 @@ int runApp(int argc, char** argv) {
         }
         return window->screenshot(path, err);
       };
+      host.toggleFullscreen = [&](std::string* err) {
+        if (!window) {
+          *err = "a headless run has no window";
+          return false;
+        }
+        window->toggleFullscreen();
+        return true;
+      };
       host.storeValues = [&] { return store->all(); };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };

@@ -144,8 +144,16 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
         {"up", MenuKey::Up},       {"down", MenuKey::Down},     {"left", MenuKey::Left},
         {"right", MenuKey::Right}, {"enter", MenuKey::Enter},   {"escape", MenuKey::Back},
         {"p", MenuKey::Pause},     {"start", MenuKey::Pause}};
+    if (w[1] == "f11") {
+      if (args == 2) return usage("key f11");
+      std::string err;
+      if (!host_.toggleFullscreen || !host_.toggleFullscreen(&err))
+        return "key f11: " + (err.empty() ? std::string("not available") : err);
+      frames(1);
+      return std::nullopt;
+    }
     auto k = keys.find(w[1]);
-    if (k == keys.end()) return "key: no key \"" + w[1] + "\" (up, down, left, right, enter, escape, p, start)";
+    if (k == keys.end()) return "key: no key \"" + w[1] + "\" (up, down, left, right, enter, escape, p, start, f11)";
     long long n = 1;
     if (args == 2) {
       auto v = toInt(w[2]);

@@ -21,6 +21,8 @@ class Window {
   virtual float frameDelta() = 0;
   // Draws the current scene, its UI and overlays, and presents the frame.
   virtual void render() = 0;
+  // F11: into fullscreen or back, with or without a window manager.
+  virtual void toggleFullscreen() = 0;
   // Writes the last drawn frame as PNG.
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
 };

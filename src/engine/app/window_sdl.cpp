@@ -12,6 +12,7 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
@@ -253,10 +254,7 @@ class SdlWindow final : public Window {
     }
   }
 
-  void toggleFullscreen() {
-    bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
+  void toggleFullscreen() override { fullscreen_.toggle(); }
 
   static int64_t fingerId(const SDL_Event& e) { return int64_t(e.tfinger.fingerId) & 0x7fffffffffffffff; }
 
@@ -480,6 +478,7 @@ class SdlWindow final : public Window {
   std::deque<float> history_;
   std::vector<MenuKey> keys_;  // this pump's menu keys, handed on after the controls are read
   StickKeys stick_;
+  Fullscreen fullscreen_{win_};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
