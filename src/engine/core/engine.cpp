@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,15 +37,35 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
-  // Reap earlier launches; xdg-open returns quickly.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  reapLaunches();
   std::string arg(url);
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
+  // The launcher's own chatter (a line per browser it tries) stays out of our log.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   pid_t pid;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-    Log::write("could not start xdg-open to open " + arg);
+  int rc = posix_spawnp(&pid, "xdg-open", &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) {
+    Log::write("cannot open " + arg + ": xdg-open is not installed");
+    return;
+  }
+  launches_.push_back({pid, arg});
+}
+
+void AppServices::reapLaunches() {
+  std::erase_if(launches_, [](const Launch& l) {
+    int status = 0;
+    pid_t r = waitpid(l.pid, &status, WNOHANG);
+    if (r == 0) return false;  // still running
+    if (r == l.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      Log::write("cannot open " + l.url + ": no web browser answered");
+    return true;
+  });
 }
 
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }
@@ -154,6 +175,7 @@ void Engine::frame(float realDelta) {
     sc.flushDestroyed();
   }
   if (pendingLoad_) switchTo(*pendingLoad_);
+  app_.reapLaunches();
   if (endOfFrame) endOfFrame();
 }
 

@@ -95,9 +95,19 @@ class AppServices final : public App {
   void quit() override { quitRequested = true; }
   void debugPrint(std::string_view message) override;
 
+  // Says, in one line, when a page could not be opened; cheap while nothing is launching.
+  void reapLaunches();
+
   bool launchBrowser = true;       // false: record the address only
   bool quitRequested = false;
   std::vector<std::string> opened; // every address accepted, in order
+
+ private:
+  struct Launch {
+    int pid;
+    std::string url;
+  };
+  std::vector<Launch> launches_;
 };
 
 // Only http and https addresses with no control characters go to the system.
