@@ -97,6 +97,7 @@ class AppServices final : public App {
 
   // Says, in one line, when a page could not be opened; cheap while nothing is launching.
   void reapLaunches();
+  bool launching() const { return !launches_.empty(); }
 
   bool launchBrowser = true;       // false: record the address only
   bool quitRequested = false;

@@ -79,21 +79,25 @@ bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
   Vec2 dir = key == MenuKey::Up ? Vec2{0, -1} : key == MenuKey::Down ? Vec2{0, 1}
            : key == MenuKey::Left ? Vec2{-1, 0} : Vec2{1, 0};
   Vec2 from = layout.rectOf(scene, object_)->center();
-  float best = std::numeric_limits<float>::max();
+  // Within 45 degrees of the arrow first; failing that, anything on that side.
   uint32_t pick = kNoObject;
-  for (uint32_t i : buttons) {
-    if (i == object_) continue;
-    Vec2 c = layout.rectOf(scene, i)->center();
-    float dx = c.x - from.x, dy = c.y - from.y;
-    float along = dx * dir.x + dy * dir.y;
-    float across = std::fabs(dx * dir.y - dy * dir.x);
-    if (along < 1) continue;
-    // Straight ahead beats a nearer button off to the side.
-    float score = along + 2 * across;
-    if (score < best) {
-      best = score;
-      pick = i;
+  for (bool cone : {true, false}) {
+    float best = std::numeric_limits<float>::max();
+    for (uint32_t i : buttons) {
+      if (i == object_) continue;
+      Vec2 c = layout.rectOf(scene, i)->center();
+      float dx = c.x - from.x, dy = c.y - from.y;
+      float along = dx * dir.x + dy * dir.y;
+      float across = std::fabs(dx * dir.y - dy * dir.x);
+      if (along < 1 || (cone && across > along)) continue;
+      // Straight ahead beats a nearer button off to the side.
+      float score = along + 2 * across;
+      if (score < best) {
+        best = score;
+        pick = i;
+      }
     }
+    if (pick != kNoObject) break;
   }
   if (pick != kNoObject) focusOn(pick);
   return true;
