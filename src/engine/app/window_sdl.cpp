@@ -134,7 +134,10 @@ class SdlWindow final : public Window {
             setMinimized(false);
           break;
         case SDL_KEYDOWN:
-          if (auto k = menuKey(e.key.keysym.sym)) keys_.push_back(*k);  // held arrows repeat in menus
+          // A held arrow walks on through a menu; a held Enter, Escape or P acts once.
+          if (auto k = menuKey(e.key.keysym.sym);
+              k && (!e.key.repeat || *k == MenuKey::Up || *k == MenuKey::Down || *k == MenuKey::Left || *k == MenuKey::Right))
+            keys_.push_back(*k);
           if (e.key.repeat) break;
           if (e.key.keysym.sym == SDLK_F11) {
             toggleFullscreen();
