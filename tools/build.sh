@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (Release with debug info), showing the build's progress on
 # one line; the full log goes to build.log.
-# usage: tools/build.sh [--target NAME]... [CMake options]   (no target: everything)
+# usage: tools/build.sh [--target NAME]... [CMake options]   (no target: everything;
+#        PARKING_JOBS=N builds with N jobs, else one a core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=()
@@ -43,7 +44,7 @@ if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >> buil
   exit 1
 fi
 set +e
-cmake --build build -j "$(nproc)" "${targets[@]}" 2>&1 | progress
+cmake --build build -j "${PARKING_JOBS:-$(nproc)}" "${targets[@]}" 2>&1 | progress
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
