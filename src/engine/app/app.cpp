@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/ads/house_ad_service.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
@@ -190,6 +191,10 @@ int runApp(int argc, char** argv) {
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
       host.backConsumed = [&] { return modules.backConsumed(); };
+      host.overlayCovers = [] {
+        HouseAdService* ads = HouseAdService::current();
+        return ads && ads->coversScreen();
+      };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());

@@ -162,7 +162,7 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     }
     // Escape is the back key: held for the frames, as `back` holds it, and an ad may take it.
     bool back = k->second == MenuKey::Back;
-    bool taken = back && host_.backConsumed && host_.backConsumed();
+    bool taken = back ? host_.backConsumed && host_.backConsumed() : host_.overlayCovers && host_.overlayCovers();
     if (!taken) eng.input().pressKey(k->second);
     for (long long i = 0; i < n && !ended_; ++i) {
       if (back) eng.input().setBack(i == 0 ? !taken : !(host_.backConsumed && host_.backConsumed()));

@@ -44,6 +44,7 @@ struct ScriptHost {
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
   std::function<bool()> backConsumed;  // an overlay takes the back key this frame
+  std::function<bool()> overlayCovers; // an overlay over every button: menu keys reach none
   std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
 };
 

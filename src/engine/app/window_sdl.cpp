@@ -188,7 +188,10 @@ class SdlWindow final : public Window {
       }
     }
     if (scene) readControls(*scene);
-    for (MenuKey k : keys_) engine_.input().pressKey(k);
+    // A full-screen ad is above every button: menu keys reach none of them (Back closes it).
+    HouseAdService* ads = HouseAdService::current();
+    if (!(ads && ads->coversScreen()))
+      for (MenuKey k : keys_) engine_.input().pressKey(k);
     keys_.clear();
     pumpMs_ = (now() - t0) * 1000;
     pumpEnd_ = now();
