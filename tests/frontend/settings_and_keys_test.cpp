@@ -89,6 +89,7 @@ TEST_F(Keys, ASecondBackPressOrEnterOnTheExitQuestionLeavesTheGame) {
     w.back(5);  // held: asks, and keeps asking
     EXPECT_TRUE(shown("exitPanel"));
     EXPECT_FALSE(w.engine().app().quitRequested);
+    EXPECT_EQ(focused(), "yes");  // the frame shows what Enter will do
     if (enter) key(MenuKey::Enter);
     else w.back(1);
     EXPECT_TRUE(w.engine().app().quitRequested);

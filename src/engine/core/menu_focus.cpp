@@ -38,12 +38,19 @@ bool MenuFocus::valid(const Scene& scene, const UiLayout& layout) const {
 }
 
 std::optional<uint32_t> MenuFocus::shown(const Scene& scene, const UiLayout& layout) const {
-  if (!visible_ || !valid(scene, layout)) return std::nullopt;
-  return object_;
+  if (!visible_) return std::nullopt;
+  if (valid(scene, layout)) return object_;
+  // The focused button went (a panel opened over it): show the one Enter would press.
+  auto buttons = reachable(scene, layout);
+  if (buttons.empty()) return std::nullopt;
+  return buttons.front();
 }
 
 bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
-  if (key == MenuKey::Back) return false;  // the back key is the screens' own
+  if (key == MenuKey::Back) {
+    visible_ = true;  // a key user: show what Enter would press on whatever the key opens
+    return false;     // the back key itself is the screens' own
+  }
   std::vector<uint32_t> buttons = reachable(scene, layout);
   auto focusOn = [&](uint32_t i) {
     scene_ = &scene;
@@ -72,10 +79,11 @@ bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
     scene.press(object_);
     return true;
   }
-  if (!had || !visible_) {
+  if (!visible_) {  // the first arrow only shows where the focus is
     focusOn(had ? object_ : buttons.front());
     return true;
   }
+  if (!had) focusOn(buttons.front());  // moving on from the one shown
   Vec2 dir = key == MenuKey::Up ? Vec2{0, -1} : key == MenuKey::Down ? Vec2{0, 1}
            : key == MenuKey::Left ? Vec2{-1, 0} : Vec2{1, 0};
   Vec2 from = layout.rectOf(scene, object_)->center();
