@@ -12,13 +12,13 @@ trap 'rm -rf "$out"' EXIT
 cat >"$out/f11.script" <<SCRIPT
 wait 1
 key f11
-wait 1
+wait 0.5
 screenshot $out/full.png
-wait 4
+wait 2.5
 key f11
-wait 1
+wait 0.5
 screenshot $out/back.png
-wait 4
+wait 2.5
 quit
 SCRIPT
 cat >"$out/run.sh" <<RUN
