@@ -1,5 +1,6 @@
 #include "engine/app/game_loop.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pk::engine {
@@ -21,11 +22,13 @@ bool GameLoop::frame() {
   } else {
     if (wasMinimized_) real = kTickSeconds;
     wasMinimized_ = false;
-    int due = clock_.advance(real);
-    for (int i = 0; i < due && ticks_ < endAfter_ && !engine_.app().quitRequested; ++i) {
+    int due = clock_.advance(real), ran = 0;
+    for (; ran < due && ticks_ < std::min(endAfter_, runUpTo_) && !engine_.app().quitRequested; ++ran) {
       runTick();
       gameSeconds_ += float(kTickSeconds) * engine_.clock().timeScale();
     }
+    // A script waits between two ticks: what real time owes beyond them runs later.
+    clock_.giveBack(due - ran);
   }
   if (afterFrame) afterFrame();
   if (engine_.app().quitRequested || ticks_ >= endAfter_) {
@@ -47,10 +50,11 @@ bool GameLoop::frame() {
 }
 
 bool GameLoop::tick() {
-  int64_t target = ticks_ + 1;
-  while (ticks_ < target)
-    if (!frame()) return false;
-  return true;
+  runUpTo_ = ticks_ + 1;
+  bool live = true;
+  while (live && ticks_ < runUpTo_) live = frame();
+  runUpTo_ = INT64_MAX;
+  return live;
 }
 
 void GameLoop::post(const InputEvent& e) {

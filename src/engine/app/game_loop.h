@@ -19,7 +19,7 @@ class GameLoop {
 
   // One drawn frame; false once the game has ended (window closed or the game quit).
   bool frame();
-  // Runs frames until one more tick has passed (scripts count ticks); false once ended.
+  // Runs frames until exactly one more tick has passed (scripts count ticks); false once ended.
   bool tick();
   // An event from a script, between ticks: routed now, and recorded as the next tick's.
   void post(const InputEvent& e);
@@ -51,7 +51,7 @@ class GameLoop {
   TickClock clock_;
   PoseBlend blend_;
   std::vector<InputEvent> pending_, replayed_;
-  int64_t ticks_ = 0, endAfter_ = INT64_MAX;
+  int64_t ticks_ = 0, endAfter_ = INT64_MAX, runUpTo_ = INT64_MAX;
   Vec2 replayScreen_{};
   float gameSeconds_ = 0;
   double last_ = -1;
