@@ -22,8 +22,6 @@ E2E = ROOT / "tests/e2e"
 # The prefab of each player car, car1..car9.
 CAR_PREFABS = ["player_car1", "player_car2", "player_car3", "player_car4", "player_car5",
                "player_car6", "player_car7", "player_car8", "player_car9"]
-CAR_PAINTS = ["#c81e1e", "#1e5ac8", "#f0c419", "#1f9e4a", "#f2f2f2",
-              "#202020", "#e86a10", "#7a2fb5", "#8fa3b8"]
 
 MODES = {
     "Practice": {"first": 1, "ground": "concrete", "around": "grass"},
@@ -68,7 +66,6 @@ def r3(v):
 
 def materials():
     mats = {
-        "carPaint": {"color": CAR_PAINTS[0]},
         "carGlass": {"color": [0.12, 0.16, 0.2, 0.7]},
         "trafficPaint": {"color": "#d9d4c7"},
         "tyre": {"color": "#1a1a1a"},
@@ -89,8 +86,6 @@ def materials():
         "parkedPaint3": {"color": "#d8d8d0"},
         "signPost": {"color": "#3d3d3d"},
     }
-    for i, c in enumerate(CAR_PAINTS):
-        mats["paint%d" % (i + 1)] = {"color": c}
     for name, colors in SKIES.items():
         mats[name] = {"shader": "sky", "colors": colors}
     return mats
@@ -149,13 +144,19 @@ def barrier(name, x, z, length, height, thickness, material, yaw):
                     [length, height, thickness], material, yaw)
 
 
+PARKED_STYLES = {"parkedPaint1": 2, "parkedPaint2": 1, "parkedPaint3": 5}  # saloon, hatch, SUV
+
+
 def parked_car(name, x, z, yaw, paint):
-    # A parked car is an obstacle: its renderer and collider sit on one object.
+    # A parked car is an obstacle: its renderer and collider sit on one object, and the
+    # body brings its own wheels.
     return {"name": name, "layer": 8, "position": r3([x, GROUND_TOP, z]),
             "euler": [0, round(yaw, 2), 0],
             "components": {
                 "renderer": {"mesh": "carBody", "params": {"length": 4.3, "width": 1.8,
-                                                            "height": 1.45},
+                                                            "height": 1.45, "style": PARKED_STYLES[paint],
+                                                            "wheels": 1, "wheelRadius": 0.33,
+                                                            "wheelBase": 2.6},
                              "materials": [paint, "carGlass"]},
                 "rigidBody": {"static": True},
                 "collider": {"shape": "box", "center": [0, 0.75, 0], "size": [1.8, 1.4, 4.3]}}}
@@ -412,9 +413,7 @@ def cars():
                     "active": i == 0, "position": SPAWN,
                     "components": {"engineSound": {}, "sound": {
                         "onCollision": "crash", "layers": [8], "tags": ["Traffic Car"]}},
-                    "behaviours": [{"class": "PlayerDetection", "fields": {"detectColor": ["crash"]}}],
-                    "children": [{"name": "body", "components": {"renderer": {
-                        "materials": ["paint%d" % (i + 1), "carGlass"]}}}]})
+                    "behaviours": [{"class": "PlayerDetection", "fields": {"detectColor": ["crash"]}}]})
     return out
 
 

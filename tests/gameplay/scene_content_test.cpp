@@ -85,7 +85,7 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
   if (name == "Basement") checkBoundFields(*dynamic_cast<BasementModeController*>(b));
   if (name == "Road") checkBoundFields(*dynamic_cast<RoadModeController*>(b));
 
-  for (const char* m : {"carPaint", "carGlass", "trafficPaint", "tyre", "skybox1", "skybox5"})
+  for (const char* m : {"carGlass", "trafficPaint", "tyre", "skybox1", "skybox5"})
     EXPECT_TRUE(s.materials.count(m)) << m;
   EXPECT_TRUE(s.data(world.obj("Click").index()).audioSource.has_value());
   EXPECT_TRUE(shown("driveCam"));

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <algorithm>
 #include <initializer_list>
@@ -54,6 +56,10 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
       {"sound",
        {{"onEnable", K::String}, {"onCollision", K::String}, {"layers", K::Numbers},
         {"tags", K::Strings}, {"volume", K::Number}}},
+      {"carInfo",
+       {{"title", K::String}, {"topSpeed", K::Number}, {"acceleration", K::Number},
+        {"handling", K::Number}}},
+      {"carStat", {{"car", K::String}, {"stat", K::String, {"title", "topSpeed", "acceleration", "handling"}}}},
       {"engineSound",
        {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
         {"volume", K::Number}, {"enabled", K::Bool}}},
@@ -212,6 +218,7 @@ struct SceneLoader::Pending {
   };
   std::vector<FieldRef> fields;
   std::vector<ButtonRef> buttons;
+  std::map<std::string, json> materialSource;  // each material's definition, to catch a clash
 };
 
 SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry)
@@ -277,9 +284,22 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
   if (depth > 64) c.fail("objects nest too deep");
   json obj = expandPrefab(raw, file, ptr, 0);
   checkKeys(obj, c,
-            {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
-             "behaviours", "children"});
+            {"name", "tag", "layer", "active", "position", "euler", "scale", "materials",
+             "components", "behaviours", "children"});
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
+  if (obj.contains("materials")) {
+    // A prefab brings its own materials, so its look is the same in every scene; two
+    // different definitions under one name would make that untrue, so they stop the load.
+    const json& ms = obj["materials"];
+    Ctx mc = c.at("materials");
+    if (!ms.is_object()) mc.fail("expected an object of materials");
+    for (auto& [mname, mj] : ms.items()) {
+      auto [it, fresh] = pending.materialSource.emplace(mname, mj);
+      if (!fresh && it->second != mj)
+        mc.at(mname).fail("material \"" + mname + "\" is already defined differently in this scene");
+      if (fresh) scene.materials[mname] = material(mname, mj, mc.at(mname));
+    }
+  }
   uint32_t i = scene.create(str(obj["name"], c.at("name")), parent);
   ObjectData& d = scene.data(i);
   if (obj.contains("tag")) d.tag = str(obj["tag"], c.at("tag"));
@@ -468,21 +488,23 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   Ctx c{file, ""};
   checkKeys(doc, c, {"name", "skybox", "materials", "objects"});
   auto scene = std::make_unique<Scene>(name, buildIndex, services);
+  Pending pending;
   if (doc.contains("name") && str(doc["name"], c.at("name")) != name)
     c.at("name").fail("the file is named for scene \"" + name + "\" but says \"" +
                       doc["name"].get<std::string>() + "\"");
   if (doc.contains("materials")) {
     const json& ms = doc["materials"];
     if (!ms.is_object()) c.at("materials").fail("expected an object of materials");
-    for (auto& [mname, mj] : ms.items())
+    for (auto& [mname, mj] : ms.items()) {
       scene->materials[mname] = material(mname, mj, c.at("materials").at(mname));
+      pending.materialSource[mname] = mj;
+    }
   }
   if (doc.contains("skybox")) {
     scene->skybox = str(doc["skybox"], c.at("skybox"));
     if (!scene->materials.count(scene->skybox))
       c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
   }
-  Pending pending;
   if (doc.contains("objects")) {
     const json& objs = doc["objects"];
     if (!objs.is_array()) c.at("objects").fail("expected an array of objects");
@@ -554,6 +576,34 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
       case FieldKind::ColorValue: *static_cast<Color*>(addr) = color(v, fc); break;
       case FieldKind::String: *static_cast<std::string*>(addr) = str(v, fc); break;
     }
+  }
+  // A label that shows a car's figure takes it from that car's own definition.
+  for (uint32_t i = 0; i < scene->size(); ++i) {
+    ObjectData& d = scene->data(i);
+    auto stat = d.extra.find("carStat");
+    if (stat == d.extra.end()) continue;
+    Ctx sc{file, "/carStat of \"" + scene->pathOf(i) + "\""};
+    if (!d.label) sc.fail("a carStat needs a label on its object");
+    std::string path = stat->second.value("car", ""), key = stat->second.value("stat", "title");
+    SceneObject car = scene->findPath(path, false);
+    if (!car) sc.at("car").fail("no object at path \"" + path + "\"");
+    const auto& extra = scene->data(car.index()).extra;
+    auto info = extra.find("carInfo");
+    if (info == extra.end() || !info->second.contains(key))
+      sc.at("stat").fail("\"" + path + "\" has no carInfo " + key);
+    const json& v = info->second[key];
+    std::string text;
+    if (v.is_string()) {
+      text = v.get<std::string>();
+    } else {
+      char buf[32];
+      double x = v.get<double>();
+      std::snprintf(buf, sizeof buf, x == std::floor(x) ? "%.0f" : "%.1f", x);
+      text = buf;
+    }
+    std::string& shown = d.label->text;
+    size_t at = shown.find("{}");
+    shown = at == std::string::npos ? text : shown.substr(0, at) + text + shown.substr(at + 2);
   }
   for (auto& bref : pending.buttons) {
     Ctx bc{file, bref.ptr};
