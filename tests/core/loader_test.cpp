@@ -120,6 +120,10 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
        "/objects/1/components/pedal/role", "expected one of gas, brake, handbrake"},
       {"missing prefab", [](json& d) { d["objects"][1]["prefab"] = "no_such_prefab"; },
        "/objects/1/prefab", "cannot open"},
+      {"material defined twice", [](json& d) { d["objects"][1]["materials"] = {{"red", {{"color", "#0000ff"}}}}; },
+       "/objects/1/materials/red", "already defined differently"},
+      {"figure of no car", [](json& d) { d["objects"][0]["children"][1]["components"]["carStat"] = {{"car", "H"}, {"stat", "topSpeed"}}; },
+       "/objects/0/children/1/components/carStat/stat", "\"H\" has no carInfo topSpeed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +138,27 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
   }
+}
+
+TEST_F(Loader, ObjectsBringTheirMaterialsAndLabelsShowACarsFigures) {
+  json doc = goodScene();
+  // The same definition twice (two instances of one prefab) is one material.
+  json blue = {{"blue", {{"color", "#0000ff"}}}};
+  doc["objects"][1]["materials"] = blue;
+  doc["objects"][1]["children"][0]["materials"] = blue;
+  doc["objects"][1]["children"][0]["components"]["renderer"] = {{"mesh", "box"}, {"materials", {"blue"}}};
+  doc["objects"][1]["components"]["carInfo"] = {{"title", "Hatch"}, {"topSpeed", 160}, {"acceleration", 10.5}};
+  auto& score = doc["objects"][0]["children"][1]["components"];
+  score["label"]["text"] = "0-100 km/h  {} s";
+  score["carStat"] = {{"car", "H"}, {"stat", "acceleration"}};
+  auto& meter = doc["objects"][0]["children"][0]["components"];
+  meter["label"] = {{"text", "ignored"}};
+  meter["carStat"] = {{"car", "H"}, {"stat", "title"}};
+  world.loadJson(doc);
+  EXPECT_EQ(world.scene().materials.at("blue").color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(world.scene().data(world.obj("H/kid").index()).renderer->materials.at(0).color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(world.scene().data(world.obj("score").index()).label->text, "0-100 km/h  10.5 s");
+  EXPECT_EQ(world.scene().data(world.obj("meter").index()).label->text, "Hatch");
 }
 
 TEST_F(Loader, MalformedJsonNamesTheFile) {

@@ -218,6 +218,7 @@ struct SceneLoader::Pending {
   };
   std::vector<FieldRef> fields;
   std::vector<ButtonRef> buttons;
+  std::vector<ButtonRef> carStats;  // labels that show a car's figure
   std::map<std::string, json> materialSource;  // each material's definition, to catch a clash
 };
 
@@ -442,6 +443,7 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
       } else if (auto rules = moduleKinds().find(kind); rules != moduleKinds().end()) {
         checkModuleComponent(j, k, rules->second);
         d.extra[kind] = j;
+        if (kind == "carStat") pending.carStats.push_back({i, k.ptr});
       } else {
         k.fail("unknown component \"" + kind + "\"");
       }
@@ -578,13 +580,12 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
     }
   }
   // A label that shows a car's figure takes it from that car's own definition.
-  for (uint32_t i = 0; i < scene->size(); ++i) {
-    ObjectData& d = scene->data(i);
-    auto stat = d.extra.find("carStat");
-    if (stat == d.extra.end()) continue;
-    Ctx sc{file, "/carStat of \"" + scene->pathOf(i) + "\""};
+  for (auto& ref : pending.carStats) {
+    ObjectData& d = scene->data(ref.object);
+    const json& stat = d.extra["carStat"];
+    Ctx sc{file, ref.ptr};
     if (!d.label) sc.fail("a carStat needs a label on its object");
-    std::string path = stat->second.value("car", ""), key = stat->second.value("stat", "title");
+    std::string path = stat.value("car", ""), key = stat.value("stat", "title");
     SceneObject car = scene->findPath(path, false);
     if (!car) sc.at("car").fail("no object at path \"" + path + "\"");
     const auto& extra = scene->data(car.index()).extra;
