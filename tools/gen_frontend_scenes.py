@@ -131,6 +131,12 @@ def write(name, doc):
         f.write("\n")
 
 
+def wait_bar(bar, seconds=5):
+    # The bar's fill runs over the screen's wait (the boot screen's and a level's load, 5 s).
+    bar["behaviours"] = [{"class": "WaitBar", "fields": {"fill": "./fill", "seconds": seconds}}]
+    return bar
+
+
 # ---- boot screen -------------------------------------------------------------------
 
 def boot():
@@ -139,10 +145,10 @@ def boot():
         image("stripe", rect((0.5, 0.5), (0, -40), (1920, 260)), "#183a59", taps=False),
         label("title", "PARKING", rect((0.5, 0.5), (0, -80), (1400, 200)), size=180, color=GOLD),
         label("subtitle", "Drive in. Line up. Park.", rect((0.5, 0.5), (0, 50), (1200, 80)), size=52),
-        image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
+        wait_bar(image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
             image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), GREEN,
-                  fillMethod="horizontal", fill=0.65, corner=14, taps=False),
-        ], corner=20, taps=False),
+                  fillMethod="horizontal", fill=0, corner=14, taps=False),
+        ], corner=20, taps=False)),
         label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
     ])
     write("Boot", {
@@ -235,17 +241,27 @@ def level_selection(scene, cls, first, head, color):
     for i in range(21):
         n = first + i
         x, y = cell(i)
-        buttons.append(button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
-                              color, str(i + 1), 76, corner=26))
+        tile = button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
+                      color, str(i + 1), 76, corner=26, children=[
+                          # A star in the corner once the level is finished.
+                          image("done", rect((1, 0), (10, -10), (64, 64), pivot=(1, 0)), GOLD, shape="star",
+                                taps=False, active=False)])
+        tile["behaviours"] = [{"class": "LevelMark", "fields": {"level": n, "mark": "./done"}}]
+        buttons.append(tile)
         if i > 0:
-            # Laid over its button and drawn after it, so it takes the taps meant for a locked level.
-            locks.append(image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
-                image("icon", rect(size=(80, 96)), GOLD, shape="lock", taps=False)], corner=26))
+            # Laid over its button and drawn after it, so it takes the taps meant for a locked level;
+            # it keeps the level's number, and a tap on it shakes it with a knock.
+            lock = image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
+                label("number", str(i + 1), rect((0.5, 0.5), (0, -22), (195, 100)), size=64, color="#5d6d7e"),
+                image("icon", rect((0.5, 1), (0, -14), (40, 48), pivot=(0.5, 1)), GOLD, shape="lock",
+                      taps=False)], corner=26)
+            lock["components"]["shakeOnTap"] = {"clip": "locked"}
+            locks.append(lock)
     cover = image("Loading", full(), "#0d1b2a", [
         label("text", "LOADING", rect((0.5, 0.5), (0, -90), (900, 120)), size=96),
-        image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
+        wait_bar(image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
             image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color,
-                  fillMethod="horizontal", fill=0.65, corner=15, taps=False)], corner=22, taps=False),
+                  fillMethod="horizontal", fill=0, corner=15, taps=False)], corner=22, taps=False)),
         label("tip", "Tip: cover all four corners of the bay and hold still.",
               rect((0.5, 0.5), (0, 140), (1300, 60)), size=40, color="#a9b8c8"),
     ], active=False)

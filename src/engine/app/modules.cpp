@@ -3,6 +3,7 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
+#include "engine/ui/tap_shake.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_system.h"
 
@@ -43,6 +44,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
+  m.systems.push_back(std::make_unique<TapShake>());
 
   // Scene systems, in the order they run in a frame.
   for (auto& s : m.systems) engine.addSystem(s.get());

@@ -60,6 +60,7 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
        {{"title", K::String}, {"topSpeed", K::Number}, {"acceleration", K::Number},
         {"handling", K::Number}}},
       {"carStat", {{"car", K::String}, {"stat", K::String, {"title", "topSpeed", "acceleration", "handling"}}}},
+      {"shakeOnTap", {{"clip", K::String}, {"volume", K::Number}}},
       {"engineSound",
        {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
         {"volume", K::Number}, {"enabled", K::Bool}}},
