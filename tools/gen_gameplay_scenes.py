@@ -439,8 +439,8 @@ def label(name, text, size, pos=None, color="#ffffff", anchor=(0.5, 0.5), box=(8
 
 
 def button(name, controller, pos, text, color, size=(230, 110), anchor=(0.5, 0.5),
-           pivot=(0.5, 0.5), icon=None):
-    face = label("text", text, 44) if icon is None else {"name": "icon", "components": {
+           pivot=(0.5, 0.5), icon=None, text_size=44):
+    face = label("text", text, text_size) if icon is None else {"name": "icon", "components": {
         "rect": rect([0.5, 0.5], [0.5, 0.5], [0, 0], [70, 70]),
         "image": {"color": "#ffffff", "shape": icon}}}
     return {"name": name, "components": {
@@ -464,12 +464,20 @@ def panel(name, controller, title, title_color, buttons, extra=(), sound=None):
             "behaviours": [{"class": "Panel_Ads"}], "children": [box_]}
 
 
+def pedal_label(text):
+    # Above the pedal, so the finger on it does not hide it.
+    return {"name": "label", "components": {
+        "rect": rect([0.5, 0], [0.5, 1], [0, -8], [190, 48]),
+        "label": {"text": text, "size": 36, "color": "#ffffff", "raycastTarget": False}}}
+
+
 def canvas(controller):
     green, blue, grey, orange = "#2e9c4a", "#2f6fd6", "#5c6470", "#e8862a"
     my_buttons = {"name": "myButtons", "children": [
         button("pause", controller, (-40, 40), "", "#00000099", (140, 140), (1, 0), (1, 0),
                "pause"),
-        button("cameras", controller, (-40, 200), "CAM", "#00000099", (140, 140), (1, 0), (1, 0)),
+        button("cameras", controller, (-40, 200), "CAM", "#00000099", (140, 140), (1, 0), (1, 0),
+               text_size=34),
     ]}
     drive_buttons = {"name": "driveButtons", "components": {"driveControls": {}}, "children": [
         {"name": "steeringImg", "components": {
@@ -479,11 +487,11 @@ def canvas(controller):
         {"name": "brakePedal", "components": {
             "rect": rect([1, 1], [1, 1], [-290, -50], [190, 220]),
             "image": {"color": "#3a3f47", "shape": "pedal"},
-            "pedal": {"role": "brake"}}},
+            "pedal": {"role": "brake"}}, "children": [pedal_label("BRAKE")]},
         {"name": "gasPedal", "components": {
             "rect": rect([1, 1], [1, 1], [-60, -50], [190, 300]),
             "image": {"color": "#3a3f47", "shape": "pedal"},
-            "pedal": {"role": "gas"}}},
+            "pedal": {"role": "gas"}}, "children": [pedal_label("GAS")]},
     ]}
     meter = {"name": "parkMeter", "components": {"rect": rect([0.5, 0], [0.5, 0], [0, 30], [540, 70])},
              "children": [
@@ -509,7 +517,7 @@ def canvas(controller):
         button("home", controller, (0, 130), "HOME", grey),
         button("more", controller, (270, 130), "MORE", blue)])
     return {"name": "Canvas", "components": {"canvas": {}},
-            "children": [my_buttons, drive_buttons, meter, complete, fail, pause]}
+            "children": [my_buttons, drive_buttons, meter, {"prefab": "play_hud"}, complete, fail, pause]}
 
 
 def scene(mode, rows):
