@@ -189,7 +189,10 @@ bool Engine::tap(Vec2 point) {
   auto element = ui_.hit(*scene_, point);
   if (!element) return false;
   auto button = ui_.buttonFor(*scene_, *element);
-  if (!button) return false;  // an overlay without a button swallows the tap
+  if (!button) {  // an overlay without a button swallows the tap
+    for (System* s : systems_) s->tapSwallowed(*scene_, *element);
+    return false;
+  }
   scene_->press(*button);
   return true;
 }

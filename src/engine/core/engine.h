@@ -31,6 +31,8 @@ class System {
   virtual void physicsUpdate(Scene&, double /*scaledDt*/) {}
   // After every update and timed sequence: cameras, visuals.
   virtual void lateUpdate(Scene&, float /*scaledDt*/) {}
+  // A tap landed on a UI element with no button to press (a lock over a level).
+  virtual void tapSwallowed(Scene&, uint32_t /*element*/) {}
 };
 
 class GameClock final : public Clock {
