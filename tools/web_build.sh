@@ -26,7 +26,13 @@ SITE=$B/site
 mkdir -p "$SITE"
 cp "$B"/parking.js "$B"/parking.wasm "$B"/parking.data "$SITE/"
 cp web/index.html web/manifest.webmanifest "$SITE/"
-python3 tools/web_icon.py "$SITE"
+# The game's own icon, drawn by the desktop build's icon tool compiled for this machine.
+if [ ! -x "$B/make_icons" ] || [ apps/icons/make_icons.cpp -nt "$B/make_icons" ] || [ src/engine/app/icon.cpp -nt "$B/make_icons" ]; then
+  c++ -std=c++20 -O2 -Isrc apps/icons/make_icons.cpp src/engine/app/icon.cpp \
+    $(env -u PKG_CONFIG_LIBDIR pkg-config --cflags --libs stb) -o "$B/make_icons" >> "$LOG" 2>&1 || { tail -20 "$LOG"; exit 1; }
+fi
+"$B/make_icons" "$B/icons" 192 512
+for s in 192 512; do cp "$B/icons/${s}x$s/apps/org.parking.Parking.png" "$SITE/icon-$s.png"; done
 # The worker's cache is named after what it holds, so a new build replaces the old one.
 VERSION=$(cd "$SITE" && cat index.html manifest.webmanifest parking.js parking.wasm parking.data icon-*.png | sha1sum | cut -c1-16)
 sed "s/@VERSION@/$VERSION/" web/sw.js > "$SITE/sw.js"
