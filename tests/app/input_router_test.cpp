@@ -91,6 +91,28 @@ TEST_F(Routing, AFullScreenAdTakesTapsAndTheBackKeyBeforeTheGame) {
   EXPECT_TRUE(shown("pasuePanel"));
 }
 
+TEST_F(Routing, ABackPressLetGoBeforeTheTickIsHeldForThatTickOnly) {
+  // A phone's back gesture (and a quick key tap on a slow frame) brings the press and the
+  // release in one batch: the screens that act on a held key must still see it once.
+  InputEvent padDown;
+  padDown.kind = K::PadButtonDown;
+  padDown.code = int32_t(engine::PadButton::Back);
+  padDown.device = 1;
+  InputEvent padUp = padDown;
+  padUp.kind = K::PadButtonUp;
+  for (auto [down, up] : {std::pair{key(K::KeyDown, Key::Back), key(K::KeyUp, Key::Back)}, std::pair{padDown, padUp}}) {
+    SCOPED_TRACE(int(down.kind));
+    play(45);
+    loop.tick();
+    window.queued.push_back(down);
+    window.queued.push_back(up);
+    loop.tick();
+    EXPECT_TRUE(world.engine().input().backHeld());
+    loop.tick();
+    EXPECT_FALSE(world.engine().input().backHeld()) << "held on after the tick it was pressed in";
+  }
+}
+
 TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
   auto pad = [](K kind, int32_t code, float value = 0) {
     InputEvent e;
