@@ -56,6 +56,7 @@ for p in "${PKGS[@]}"; do
 done
 KEY+="emcc-$(emcc -dumpversion);"
 KEY+="$(dpkg-query -W -f='${Package}-${Version};' libstb-dev nlohmann-json3-dev)"
+KEY+="recipe-$(sha1sum < "$0" | cut -c1-12)"  # a changed build recipe builds afresh
 HASH=$(printf '%s' "$KEY" | sha1sum | cut -c1-12)
 PREFIX="$CACHE/libs-$HASH"
 if [ -f "$PREFIX/.done" ]; then echo "$PREFIX"; exit 0; fi
