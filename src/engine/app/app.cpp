@@ -159,6 +159,15 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  // The player's settings sit beside the progress, in a file of their own; a replay plays with
+  // the recorded ones and leaves the player's file alone.
+  if (replay) {
+    std::vector<std::string> problems;
+    if (replay->preferences)
+      engine.preferences().set(PreferencesFile::parse(replay->preferences->dump(), &problems));
+  } else {
+    engine.preferences() = PreferencesFile(dataDir / "preferences.json");
+  }
   engine.endOfFrame = [&] { store->commit(); };
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
@@ -199,6 +208,7 @@ int runApp(int argc, char** argv) {
   Recording kept;
   kept.version = PARKING_VERSION;
   kept.store = store->all();
+  kept.preferences = nlohmann::json::parse(PreferencesFile::format(engine.preferences().get()));
   kept.headlessAds = headlessAds;
   if (replay && replay->screen.x > 0 && replay->screen.y > 0) engine.ui().setScreen(replay->screen.x, replay->screen.y);
   kept.screen = {engine.ui().width(), engine.ui().height()};
@@ -270,6 +280,14 @@ int runApp(int argc, char** argv) {
       host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
       host.post = [&](const InputEvent& e) { loop.post(e); };
       host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
+      host.toggleFullscreen = [&](std::string* err) {
+        if (!window->shows()) {
+          *err = "a headless run has no window";
+          return false;
+        }
+        window->toggleFullscreen();
+        return true;
+      };
       host.storeValues = [&] { return store->all(); };
       host.bugReport = [&] {
         auto saved = saveReport();

@@ -38,6 +38,8 @@ bool GameLoop::frame() {
   FrameView view;
   view.wheel = router_.touch().wheelObject();
   view.wheelAngle = router_.touch().wheelAngle();
+  view.steerButtons = router_.touch().steeringButtons();
+  view.steerHeld = router_.touch().steerButtonHeld();
   view.gameSeconds = std::exchange(gameSeconds_, 0.0f);
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());

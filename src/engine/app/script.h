@@ -47,6 +47,7 @@ struct ScriptHost {
   std::function<std::string()> bugReport;
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
+  std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
 };
 
 class ScriptRunner {
