@@ -11,8 +11,12 @@
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
+#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/recording.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
@@ -169,6 +173,9 @@ int runApp(int argc, char** argv) {
     engine.preferences() = PreferencesFile(dataDir / "preferences.json");
   }
   engine.endOfFrame = [&] { store->commit(); };
+#ifdef __EMSCRIPTEN__
+  PageProbe::attach(engine, *store);
+#endif
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
   // The scene ends while the modules that follow it are still alive.
@@ -303,9 +310,7 @@ int runApp(int argc, char** argv) {
       scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window->shows() && !replay && !scriptQuit)
-      while (loop.frame()) {
-      }
+    if (window->shows() && !replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;
