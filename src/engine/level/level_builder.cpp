@@ -28,9 +28,11 @@ struct Ctx {
 
 void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) c.fail("expected an object");
-  for (auto& [k, _] : j.items())
+  for (const auto& item : j.items()) {
+    const std::string& k = item.key();  // a plain name: clang 14 (the browser build) cannot capture a binding
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
       c.at(k).fail("unknown key \"" + k + "\"");
+  }
 }
 float num(const json& j, const Ctx& c) {
   if (!j.is_number()) c.fail("expected a number");

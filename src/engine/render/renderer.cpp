@@ -14,7 +14,7 @@ namespace pk::engine {
 namespace {
 
 // Shared by GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
-const char* kVersion = "#version 330 core\n";
+const char* kVersion = kGlslVersion;
 
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
