@@ -137,18 +137,21 @@ class CarBuilder {
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, top(zz) - 0.016f + t * 0.02f, zz};
     }, 2);
   }
-  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r); }
+  // Small parts: one step of rounding is all a player sees of them.
+  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r, {}, 1); }
 
   void body() {
     MeshBuilder& p = at(kCarPaint);
     float r = std::min(s.round, hb * 0.3f);
+    // The shell stops a centimetre short of the ends, so bumpers and lights stand proud of it.
+    const float inset = 0.012f;
     if (!s.bed) {
-      shell(p, -L / 2, L / 2, -bw, bw, c, 0, r);
+      shell(p, -L / 2 + inset, L / 2 - inset, -bw, bw, c, 0, r);
       return;
     }
     // The cab and bonnet, then the open bed behind: a floor low between two walls and a tailgate.
     float bedFront = z(s.cabRear) - 0.03f, floorY = c + hb * 0.2f, wall = 0.07f;
-    shell(p, bedFront, L / 2, -bw, bw, c, 0, r);
+    shell(p, bedFront, L / 2 - inset, -bw, bw, c, 0, r);
     box(kCarPaint, {0, (c + floorY) / 2, (bedFront - L / 2) / 2}, {bw, (floorY - c) / 2, (bedFront + L / 2) / 2}, 0.05f);
     box(kCarTrim, {0, floorY + 0.01f, (bedFront - L / 2) / 2}, {bw - wall, 0.012f, (bedFront + L / 2) / 2 - wall}, 0.005f);
     float wallTop = y(s.belt), wy = (floorY + wallTop) / 2, why = (wallTop - floorY) / 2;
