@@ -180,6 +180,7 @@ int runApp(int argc, char** argv) {
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
       host.backConsumed = [&] { return modules.backConsumed(); };
+      host.autopark = [&](double seconds) { return modules.autopark(seconds, runFrame); };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());

@@ -1,6 +1,7 @@
 #include "engine/app/modules.h"
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_camera.h"
@@ -39,6 +40,18 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->beforeStep.push_back([v = vehicles.get()](Scene& s, double dt) { v->fixedStep(s, dt); });
   physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
   engine.setPhysics(physics.get());
+  // The autopilot holds the controls before the car reads them, step by step.
+  auto pilot = std::make_shared<autopilot::Autopilot>(*physics, *vehicles);
+  physics->beforeStep.insert(physics->beforeStep.begin(), [p = pilot.get(), &engine](Scene& s, double dt) {
+    if (p->engaged()) engine.input().drive = p->step(s, dt);
+  });
+  physics->onCollision.push_back([p = pilot.get(), &engine](uint32_t a, uint32_t b) {
+    if (engine.scene()) p->collision(*engine.scene(), a, b);
+  });
+  m.autopark = [p = pilot.get(), &engine](double seconds, const std::function<bool()>& runFrame) {
+    return p->drive(engine, runFrame, seconds);
+  };
+  m.keep.push_back(pilot);
   m.systems.push_back(std::move(physics));
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));

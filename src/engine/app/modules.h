@@ -21,6 +21,8 @@ struct Modules {
   std::function<bool()> overlayBack;            // true: the overlay took the back key
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
+  // Parks the current level's car (the autopilot), running frames through the given call.
+  std::function<std::string(double seconds, const std::function<bool()>& runFrame)> autopark;
 
   void update(float realDt) { if (onFrame) onFrame(realDt); }
   bool tap(Vec2 p) { return overlayTap && overlayTap(p); }

@@ -44,6 +44,7 @@ struct ScriptHost {
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
   std::function<bool()> backConsumed;  // an overlay takes the back key this frame
+  std::function<std::string(double)> autopark;  // parks the level's car; one JSON line
 };
 
 class ScriptRunner {
