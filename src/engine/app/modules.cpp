@@ -41,7 +41,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
   engine.setPhysics(physics.get());
   // The autopilot holds the controls before the car reads them, step by step.
-  auto pilot = std::make_shared<autopilot::Autopilot>(*physics, *vehicles);
+  auto pilot = std::make_shared<autopilot::Autopilot>(*physics, *vehicles, traffic.get());
   physics->beforeStep.insert(physics->beforeStep.begin(), [p = pilot.get(), &engine](Scene& s, double dt) {
     if (p->engaged()) engine.input().drive = p->step(s, dt);
   });

@@ -221,7 +221,26 @@ bool Autopilot::planFrom(Scene& scene) {
   }
   if (!anyGround) grid.addGround({0, 0, 1e6, 1e6, 0, kNoObject});
   grid.finish();
-  PathPlanner planner(grid, shape_);
+  // Traffic lanes: each route's legs as wide as a car and a half, with room at the turns.
+  OccupancyGrid lanes(grid.minX(), grid.minY(), grid.minX() + grid.width() * kCell,
+                      grid.minY() + grid.height() * kCell, kCell * 2);
+  lanes.addGround({0, 0, 1e6, 1e6, 0, kNoObject});
+  bool anyLane = false;
+  for (uint32_t t : traffic_) {
+    const auto* tc = trafficSystem_ ? trafficSystem_->car(t) : nullptr;
+    if (!tc || tc->waypoints.size() < 2) continue;
+    size_t n = tc->waypoints.size();
+    for (size_t i = 0; i < n; ++i) {
+      Vec3 a = scene.worldPosition(tc->waypoints[i]), b = scene.worldPosition(tc->waypoints[(i + 1) % n]);
+      double ax = a.z - originZ_, ay = a.x - originX_, bx = b.z - originZ_, by = b.x - originX_;
+      double len = std::hypot(bx - ax, by - ay);
+      lanes.addObstacle({(ax + bx) / 2, (ay + by) / 2, len / 2, 1.6, std::atan2(by - ay, bx - ax), t});
+      lanes.addObstacle({ax, ay, 3.5, 3.5, 0, t});
+      anyLane = true;
+    }
+  }
+  lanes.finish();
+  PathPlanner planner(grid, shape_, anyLane ? &lanes : nullptr);
   PlanResult plan = planner.plan(now.pose, goals_, {0.4, 0.25, 0.12, 0.04});
   if (!plan.found) {
     result_ = Result::Blocked;

@@ -14,6 +14,7 @@
 #include "engine/autopilot/plan_types.h"
 #include "engine/core/engine.h"
 #include "engine/physics/physics_world.h"
+#include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_system.h"
 
 namespace pk::engine::autopilot {
@@ -22,7 +23,10 @@ class Autopilot {
  public:
   enum class Result { Idle, Driving, Completed, Crashed, Failed, Blocked, TimedOut };
 
-  Autopilot(PhysicsWorld& physics, vehicle::VehicleSystem& vehicles) : physics_(physics), vehicles_(vehicles) {}
+  // Traffic, when given, tells where traffic cars drive, so plans keep out of their way.
+  Autopilot(PhysicsWorld& physics, vehicle::VehicleSystem& vehicles,
+            const traffic::TrafficSystem* traffic = nullptr)
+      : physics_(physics), vehicles_(vehicles), trafficSystem_(traffic) {}
 
   // Takes the wheel of the active "Player" car of the scene and plans its way in.
   void engage(Scene& scene);
@@ -58,6 +62,7 @@ class Autopilot {
 
   PhysicsWorld& physics_;
   vehicle::VehicleSystem& vehicles_;
+  const traffic::TrafficSystem* trafficSystem_;
   bool engaged_ = false;
   Result result_ = Result::Idle;
   std::string why_;

@@ -23,6 +23,7 @@ constexpr double kReverseCost = 1.4;  // a metre backwards costs this many forwa
 constexpr double kSwitchCost = 3.0;   // metres added for each change of direction
 constexpr double kSteerCost = 0.1;    // per metre of full-lock arc
 constexpr double kWeight = 1.6;       // heuristic weight: fast, near-shortest
+constexpr double kLaneCost = 4.0;     // a metre in a traffic lane costs this many more
 
 struct Node {
   Pose pose;
@@ -93,7 +94,7 @@ std::array<double, 2> bodyCentre(const CarShape& car, const Pose& p) {
 
 }  // namespace
 
-bool PathPlanner::clear(const Pose& p, double margin) const {
+bool PathPlanner::clearOf(const OccupancyGrid& grid_, const Pose& p, double margin) const {
   double ch = std::cos(p.heading), sh = std::sin(p.heading);
   auto [cx, cy] = bodyCentre(car_, p);
   double hl = car_.length / 2, hw = car_.width / 2;
@@ -230,12 +231,13 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
           b.heading = wrapAngle(b.heading + kTau / 2);
         }
         for (const DubinsPath& dp : dubinsPaths(a, b, radius)) {
-          if (dp.length() > 3 * std::hypot(g.x - from.x, g.y - from.y) + 4 * radius) break;
+          // Long loops are left to the search, which may find a shorter way with a shunt.
+          if (dp.length() > 1.3 * std::hypot(g.x - from.x, g.y - from.y) + 2 * radius) break;
           Path t;
           sampleDubins(from, dp, radius, dir, kSample, t);
           bool ok = true;
           for (auto& pp : t)
-            if (!clear(pp.pose, margin)) {
+            if (!clear(pp.pose, margin) || !offLanes(pp.pose)) {
               ok = false;
               break;
             }
@@ -280,6 +282,7 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
         double cost = kStep * (dir > 0 ? 1 : kReverseCost) + kSteerCost * kStep * std::abs(k) / car_.maxCurvature;
         if (cur.parent >= 0 && dir != cur.dir) cost += kSwitchCost;
         if (cur.parent >= 0 && k != cur.k) cost += 0.05;
+        if (!offLanes(next)) cost += kLaneCost * kStep;
         double g = cur.g + cost;
         uint64_t kk = key(next);
         auto it = best.find(kk);
