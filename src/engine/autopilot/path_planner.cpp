@@ -126,37 +126,69 @@ uint32_t PathPlanner::blockerAt(const Pose& p) const {
   return OccupancyGrid::kFree;
 }
 
-// The object that borders both what the car can reach from the start and what reaches the
-// goal: the one that closes the way.
+// The object in the way: the cheapest way from the start to the goal, where passing an
+// obstacle costs dearly, names the one it passes through most.
 uint32_t PathPlanner::separator(const Pose& start, const Pose& goal, double margin) const {
   double pass = car_.width / 2 + margin;
-  Flow fs = flood(grid_, {bodyCentre(car_, start)}, pass);
-  Flow fg = flood(grid_, {bodyCentre(car_, goal)}, pass);
-  std::map<uint32_t, std::pair<int, int>> touch;  // object -> cells next to each region
-  for (int j = 0; j < grid_.height(); ++j)
-    for (int i = 0; i < grid_.width(); ++i) {
-      uint32_t o = grid_.blockerAt(i, j);
-      if (o == OccupancyGrid::kFree) continue;
-      double x = grid_.minX() + (i + 0.5) * grid_.cell(), y = grid_.minY() + (j + 0.5) * grid_.cell();
-      bool ns = false, ng = false;
-      for (double dx : {-kFlowCell, 0.0, kFlowCell})
-        for (double dy : {-kFlowCell, 0.0, kFlowCell}) {
-          ns = ns || std::isfinite(fs.at(x + dx * 2, y + dy * 2));
-          ng = ng || std::isfinite(fg.at(x + dx * 2, y + dy * 2));
-        }
-      auto& t = touch[o];
-      t.first += ns;
-      t.second += ng;
-    }
-  uint32_t best = OccupancyGrid::kFree;
-  int bestScore = 0;
-  for (auto& [o, t] : touch) {
-    int score = std::min(t.first, t.second);
-    if (score > bestScore) {
-      bestScore = score;
-      best = o;
+  int w = int(grid_.width() * grid_.cell() / kFlowCell), h = int(grid_.height() * grid_.cell() / kFlowCell);
+  if (w <= 0 || h <= 0) return OccupancyGrid::kFree;
+  auto centre = [&](int k) {
+    return std::array<double, 2>{grid_.minX() + (k % w + 0.5) * kFlowCell, grid_.minY() + (k / w + 0.5) * kFlowCell};
+  };
+  auto cellOf = [&](const std::array<double, 2>& p) {
+    int i = int((p[0] - grid_.minX()) / kFlowCell), j = int((p[1] - grid_.minY()) / kFlowCell);
+    return i < 0 || j < 0 || i >= w || j >= h ? -1 : j * w + i;
+  };
+  std::vector<float> cost(size_t(w) * size_t(h));
+  for (int k = 0; k < w * h; ++k) {
+    auto c = centre(k);
+    cost[size_t(k)] = grid_.clearance(c[0], c[1]) >= pass ? 1.f : 40.f;
+  }
+  int from = cellOf(bodyCentre(car_, goal)), to = cellOf(bodyCentre(car_, start));
+  if (from < 0 || to < 0) return OccupancyGrid::kFree;
+  std::vector<float> dist(cost.size(), std::numeric_limits<float>::infinity());
+  std::vector<int> parent(cost.size(), -1);
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+  dist[size_t(from)] = 0;
+  q.push({0.f, from});
+  const int di[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dj[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+  while (!q.empty()) {
+    auto [d, k] = q.top();
+    q.pop();
+    if (d > dist[size_t(k)]) continue;
+    if (k == to) break;
+    for (int n = 0; n < 8; ++n) {
+      int a = k % w + di[n], b = k / w + dj[n];
+      if (a < 0 || b < 0 || a >= w || b >= h) continue;
+      int m = b * w + a;
+      float nd = d + cost[size_t(m)] * float(n < 4 ? 1.0 : 1.41421356);
+      if (nd < dist[size_t(m)]) {
+        dist[size_t(m)] = nd;
+        parent[size_t(m)] = k;
+        q.push({nd, m});
+      }
     }
   }
+  std::map<uint32_t, int> crossed;
+  for (int k = to; k >= 0; k = parent[size_t(k)]) {
+    if (cost[size_t(k)] < 2) continue;
+    // The nearest blocked cell names what narrows the way here.
+    auto c = centre(k);
+    double bestD = 1e18;
+    uint32_t who = OccupancyGrid::kFree;
+    for (double dx = -pass; dx <= pass; dx += grid_.cell())
+      for (double dy = -pass; dy <= pass; dy += grid_.cell()) {
+        uint32_t o = grid_.blocker(c[0] + dx, c[1] + dy);
+        double d = dx * dx + dy * dy;
+        if (o != OccupancyGrid::kFree && d < bestD) bestD = d, who = o;
+      }
+    if (who != OccupancyGrid::kFree) ++crossed[who];
+  }
+  uint32_t best = OccupancyGrid::kFree;
+  int most = 0;
+  for (auto& [o, n] : crossed)
+    if (n > most || (best == OccupancyGrid::kOffGround && o != OccupancyGrid::kOffGround)) most = n, best = o;
   return best;
 }
 
