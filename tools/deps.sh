@@ -6,7 +6,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libbullet-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libgl-dev
-  fonts-dejavu-core xvfb xauth xdg-utils
+  fonts-dejavu-core xvfb xauth xdg-utils python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
