@@ -10,7 +10,7 @@ namespace {
 
 using engine::autopilot::Autopilot;
 
-// Counts the zones the player's car is in; held all four for half a second, it shows the
+// Counts the zones the player's car is in; held all four for 201 frames, it shows the
 // completion panel, as the game's meter would.
 class Referee : public Behaviour {
  public:
@@ -18,7 +18,7 @@ class Referee : public Behaviour {
   int held = 0;
   void update() override {
     held = inside == 4 ? held + 1 : 0;
-    if (held == 30) gameObject().child(0).setActive(true);
+    if (held == 201) gameObject().child(0).setActive(true);
   }
 };
 class Zone : public Behaviour {
@@ -74,7 +74,7 @@ struct AutopilotDrive : PhysicsFixture {
 TEST_F(AutopilotDrive, ParksSquareInASideBayWithoutTouchingAnything) {
   json r = run(false);
   EXPECT_EQ(r["result"], "completed") << r.dump();
-  EXPECT_EQ(r["car"], "car1");
+  EXPECT_EQ(r["car"], "car1") << r.dump();
   EXPECT_GT(r["clearance"].get<double>(), 0.1);
   EXPECT_LT(r["frames"].get<int>(), 60 * 60);
   // Square in the bay: centred on it, along its axis (either way round).

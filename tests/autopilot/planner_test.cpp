@@ -132,6 +132,23 @@ TEST(PathPlanner, ShuntsWhenTheBayIsTooCloseToTurnInto) {
   lot.checkPath(planner, r, goals);
 }
 
+TEST(PathPlanner, ParksParallelBetweenTwoCarsAlongAKerb) {
+  Lot lot;
+  // A kerb along y = 5; cars parked along it with a gap of one and a half car lengths.
+  lot.grid.addObstacle({10, 5.5, 20, 0.3, 0, 1});
+  lot.grid.addObstacle({15 - 5.5, 3.9, 2.2, 0.9, 0, 2});
+  lot.grid.addObstacle({15 + 5.5, 3.9, 2.2, 0.9, 0, 3});
+  lot.grid.finish();
+  PathPlanner planner(lot.grid, lot.car);
+  auto goals = lot.bay(15, 3.9, 0);
+  PlanResult r = planner.plan({0, 0, 0}, goals, {0.25, 0.15});
+
+  lot.checkPath(planner, r, goals);
+  int changes = 0;
+  for (size_t i = 1; i < r.path.size(); ++i) changes += r.path[i].direction != r.path[i - 1].direction;
+  EXPECT_GE(changes, 1);  // it backs in
+}
+
 TEST(PathPlanner, NamesWhatClosesTheWayOrFillsTheBay) {
   struct Case {
     const char* what;

@@ -348,8 +348,14 @@ DriveInput Autopilot::step(Scene& scene, double dt) {
     c = follower_.step(now, dt);
   }
   if (follower_.finished()) {
-    // Stopped at the end: the meter should fill; if the car is not square, go again.
-    if (++settle_ > 150 && replans_ < kMaxReplans) {
+    // Stopped at the end: not square in the bay, or the meter not filling, go again.
+    double off = 1e9, turned = 1e9;
+    for (const Pose& g : goals_) {
+      double d = std::hypot(now.pose.x - g.x, now.pose.y - g.y);
+      if (d < off) off = d, turned = std::abs(wrapAngle(now.pose.heading - g.heading));
+    }
+    bool square = off < 0.2 && turned < 0.05;
+    if ((!square || ++settle_ > 300) && replans_ < kMaxReplans && std::abs(now.speed) < 0.05) {
       ++replans_;
       planFrom(scene);
     }

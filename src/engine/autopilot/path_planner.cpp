@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/autopilot/dubins.h"
+#include "engine/autopilot/reeds_shepp.h"
 
 namespace pk::engine::autopilot {
 
@@ -253,32 +254,51 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
     *end = p;
     return true;
   };
-  // A one-way path straight onto a goal, forwards or backwards.
+  // A short exact path onto a goal: one way (forwards or backwards) or with shunts.
   auto shot = [&](const Pose& from, Path& tail) {
-    for (const Pose& g : reachable)
+    struct Candidate {
+      ShotPath path;
+      double cost;
+    };
+    std::vector<Candidate> cands;
+    for (const Pose& g : reachable) {
+      double limit = 1.3 * std::hypot(g.x - from.x, g.y - from.y) + 2 * radius;
+      auto keep = [&](const ShotPath& sp) {
+        if (sp.length() > limit) return;
+        double back = 0;
+        for (auto& sg : sp.seg) back += sg.length < 0 ? -sg.length : 0;
+        cands.push_back({sp, sp.length() + (kReverseCost - 1) * back + kSwitchCost * sp.reversals()});
+      };
+      for (const ShotPath& sp : reedsSheppPaths(from, g, radius)) keep(sp);
       for (int dir : {1, -1}) {
         Pose a = from, b = g;
         if (dir < 0) {
           a.heading = wrapAngle(a.heading + kTau / 2);
           b.heading = wrapAngle(b.heading + kTau / 2);
         }
+        // Backwards, the car turned round drives the word: the turns swap sides.
         for (const DubinsPath& dp : dubinsPaths(a, b, radius)) {
-          // Long loops are left to the search, which may find a shorter way with a shunt.
-          if (dp.length() > 1.3 * std::hypot(g.x - from.x, g.y - from.y) + 2 * radius) break;
-          Path t;
-          sampleDubins(from, dp, radius, dir, kSample, t);
-          bool ok = true;
-          for (auto& pp : t)
-            if (!clear(pp.pose, margin) || !offLanes(pp.pose)) {
-              ok = false;
-              break;
-            }
-          if (ok) {
-            tail = std::move(t);
-            return true;
-          }
+          ShotPath sp;
+          for (int i = 0; i < 3; ++i) sp.seg[i] = {dp.seg[i].turn * dir, dp.seg[i].length * dir};
+          keep(sp);
         }
       }
+    }
+    std::sort(cands.begin(), cands.end(), [](auto& x, auto& y) { return x.cost < y.cost; });
+    for (const Candidate& c : cands) {
+      Path t;
+      sampleShot(from, c.path, radius, kSample, t);
+      bool ok = true;
+      for (auto& pp : t)
+        if (!clear(pp.pose, margin) || !offLanes(pp.pose)) {
+          ok = false;
+          break;
+        }
+      if (ok) {
+        tail = std::move(t);
+        return true;
+      }
+    }
     return false;
   };
 
