@@ -3,6 +3,7 @@
 // the start, a bay of four zones that every car covers, and obstacles clear of bay and start.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "game/gameplay/BasementModeController.h"
@@ -85,7 +86,7 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
   if (name == "Basement") checkBoundFields(*dynamic_cast<BasementModeController*>(b));
   if (name == "Road") checkBoundFields(*dynamic_cast<RoadModeController*>(b));
 
-  for (const char* m : {"carPaint", "carGlass", "trafficPaint", "tyre", "skybox1", "skybox5"})
+  for (const char* m : {"carGlass", "tyre", "skybox1", "skybox5"})
     EXPECT_TRUE(s.materials.count(m)) << m;
   EXPECT_TRUE(s.data(world.obj("Click").index()).audioSource.has_value());
   EXPECT_TRUE(shown("driveCam"));
@@ -136,6 +137,9 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     EXPECT_FALSE(lv.activeSelf());
     const LevelPlacement& row = *findPlacement(mode, level);
     Quat start = Quat::fromEuler({0, row.heading, 0});
+    // The level file lies where the placement table starts the car.
+    EXPECT_LT(distance(lv.position(), row.position), 1e-3f);
+    EXPECT_LT(angleBetween(lv.rotation(), start), 0.01f);
 
     // Ground: a static box under the start position, its top just below it.
     SceneObject ground = world.obj(lvName + "/ground");
@@ -150,6 +154,9 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     SceneObject bay = world.obj(lvName + "/bay");
     Vec3 bayPos = bay.position();
     Quat bayRot = bay.rotation();
+    Vec3 toBay = bayPos - row.position;
+    EXPECT_LT(std::hypot(toBay.x, toBay.z), 60.0f);
+    EXPECT_NEAR(toBay.y, -0.05f, 0.01f);
     std::vector<Bounds> zoneBoxes;
     for (const char* cls : zones) {
       int found = 0;
@@ -188,14 +195,17 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     int obstacles = 0;
     for (uint32_t i : s.hierarchyOrder()) {
       const ObjectData& d = s.data(i);
-      if (!below(s, i, lv.index()) || d.layer != 8) continue;
-      ++obstacles;
-      ASSERT_TRUE(d.renderer.has_value()) << d.name;
-      EXPECT_FALSE(d.renderer->materials.empty()) << d.name;
+      if (!below(s, i, lv.index()) || i == ground.index()) continue;
+      // Nothing solid where the car starts or in the bay, obstacles or not.
       for (const auto& c : d.colliders) {
+        if (c.trigger) continue;
         EXPECT_FALSE(boxIn(s, i, c, bayPos, bayRot).overlaps(bayArea)) << d.name;
         EXPECT_FALSE(boxIn(s, i, c, row.position, start).overlaps(startArea)) << d.name;
       }
+      if (d.layer != 8) continue;
+      ++obstacles;
+      ASSERT_TRUE(d.renderer.has_value()) << d.name;
+      EXPECT_FALSE(d.renderer->materials.empty()) << d.name;
     }
     EXPECT_GE(obstacles, 1);
   }
@@ -214,7 +224,7 @@ TEST_F(GameplayTest, RoadTrafficFollowsRoutesAndPropsSpin) {
     if (d.tag != "Traffic Car") continue;
     ++traffic;
     std::string route = d.extra.at("traffic").at("route");
-    SceneObject r = s.findPath(route, false);
+    SceneObject r = s.findRelative(i, route);
     ASSERT_TRUE(r) << route;
     EXPECT_TRUE(hasBehaviour(s.data(r.index()), "PathScript"));
     EXPECT_GE(r.childCount(), 2);

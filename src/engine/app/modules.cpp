@@ -1,6 +1,7 @@
 #include "engine/app/modules.h"
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/audio/sound_system.h"
 #include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
@@ -56,6 +57,9 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
+  // Sound components exist in every run, so headless and windowed runs build the same scenes;
+  // headless, no backend is installed and every clip is silent.
+  m.systems.push_back(std::make_unique<SoundSystem>());
 
   // Scene systems, in the order they run in a frame.
   for (auto& s : m.systems) engine.addSystem(s.get());

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "engine/core/log.h"
+#include "engine/core/tick_clock.h"
 
 extern char** environ;
 
@@ -123,6 +124,7 @@ void Engine::install(std::unique_ptr<Scene> next) {
     scene_.reset();
   }
   scene_ = std::move(next);
+  ++loads_;
   Scene* sc = scene_.get();
   sc->onDestroy = [this, sc](uint32_t i) {
     for (System* s : systems_) s->objectDestroyed(*sc, i);
@@ -146,6 +148,8 @@ void Engine::frame(float realDelta) {
   if (pendingLoad_) switchTo(*pendingLoad_);
   if (endOfFrame) endOfFrame();
 }
+
+void Engine::tick() { frame(float(kTickSeconds)); }
 
 bool Engine::tap(Vec2 point) {
   if (!scene_) return false;

@@ -40,13 +40,12 @@ class GameClock final : public Clock {
   int64_t frameCount() const override { return frames_; }
   double time() const override { return time_; }
 
-  // Starts a frame of `realDelta` seconds, clamped so a stall does not jump the game.
+  // Starts a frame of `realDelta` seconds (the app always passes one tick).
   void beginFrame(float realDelta) {
-    delta_ = realDelta < 0 ? 0 : (realDelta > kMaxDelta ? kMaxDelta : realDelta);
+    delta_ = realDelta < 0 ? 0 : realDelta;
     time_ += double(delta_) * scale_;
     ++frames_;
   }
-  static constexpr float kMaxDelta = 0.1f;
 
  private:
   float delta_ = 0;
@@ -109,6 +108,10 @@ class Engine final : public Scenes {
   void loadDocument(const nlohmann::json& doc, const std::string& name, int buildIndex);
   // One frame: physics, starts, updates, sequences, late systems, then a requested load.
   void frame(float realDelta);
+  // One game tick: a frame of exactly 1/60 s.
+  void tick();
+  // Scene loads so far; a new value means every pointer and press of the old scene is gone.
+  int64_t loads() const { return loads_; }
   // A tap at a screen point (window pixels), routed to the topmost UI element there.
   bool tap(Vec2 screenPoint);
   // Ends the current scene (onDisable for all, then the systems let go of it).
@@ -142,6 +145,7 @@ class Engine final : public Scenes {
   SceneLoader loader_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;
+  int64_t loads_ = 0;
   std::vector<System*> systems_;
   UiLayout ui_;
 };

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/level/level_builder.h"
+
 namespace pk::engine {
 
 using nlohmann::json;
@@ -196,6 +198,23 @@ void checkModuleComponent(const json& j, const Ctx& c, const std::vector<KeyRule
   }
 }
 
+// A prefab's "{key}" texts filled in from the object's "with" (one UI for three controllers).
+void fillIn(json& j, const json& with, const Ctx& c) {
+  if (!with.is_object()) c.fail("expected an object of texts");
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    for (auto& [k, v] : with.items()) {
+      std::string mark = "{" + k + "}";
+      std::string text = str(v, c.at(k));
+      for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + text.size()))
+        s.replace(at, mark.size(), text);
+    }
+    j = s;
+  } else if (j.is_structured()) {
+    for (auto& v : j) fillIn(v, with, c);
+  }
+}
+
 }  // namespace
 
 struct SceneLoader::Pending {
@@ -248,12 +267,16 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   fs::path path = assets_ / "prefabs" / (prefab + ".json");
   json base;
   try {
-    base = expandPrefab(parseFile(path), path.string(), "", depth + 1);
+    base = parseFile(path);
+    if (obj.contains("with")) fillIn(base, obj["with"], c.at("with"));
+    base = expandPrefab(base, path.string(), "", depth + 1);
   } catch (const ContentError& e) {
     c.at("prefab").fail("in prefab \"" + prefab + "\": " + e.what());
   }
   json patch = obj;
   patch.erase("prefab");
+  patch.erase("with");
+  if (patch.contains("materials")) c.at("materials").fail("materials belong in the scene or the prefab file");
   json extraChildren = patch.contains("children") ? patch["children"] : json::array();
   patch.erase("children");
   base.merge_patch(patch);
@@ -270,12 +293,48 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   return base;
 }
 
+json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr) const {
+  Ctx c{file, ptr};
+  std::string name = str(obj["level"], c.at("level"));
+  if (name.find("..") != std::string::npos) c.at("level").fail("bad level name");
+  fs::path path = assets_ / "levels" / (name + ".json");
+  json built;
+  try {
+    built = level::LevelBuilder::build(parseFile(path), path.string());
+  } catch (const level::LevelError& e) {
+    throw ContentError(e.file, e.pointer, e.reason);
+  }
+  for (auto& [k, v] : obj.items()) {
+    if (k == "level") continue;
+    if (k == "position" || k == "euler" || k == "prefab")
+      c.at(k).fail("a level object takes its place from its level file");
+    if (k == "children") {
+      if (!v.is_array()) c.at(k).fail("expected an array of objects");
+      for (auto& ch : v) built["children"].push_back(ch);
+    } else {
+      built[k] = v;
+    }
+  }
+  built["materials"] = level::LevelBuilder::materials();
+  return built;
+}
+
 uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::string& file,
                                   const std::string& ptr, uint32_t parent, Pending& pending,
                                   int depth) const {
   Ctx c{file, ptr};
   if (depth > 64) c.fail("objects nest too deep");
-  json obj = expandPrefab(raw, file, ptr, 0);
+  json obj = raw.is_object() && raw.contains("level") ? expandLevel(raw, file, ptr)
+                                                      : expandPrefab(raw, file, ptr, 0);
+  if (obj.contains("materials")) {
+    // Prefabs and levels bring the materials they name; the scene's own come first.
+    const json& ms = obj["materials"];
+    if (!ms.is_object()) c.at("materials").fail("expected an object of materials");
+    for (auto& [mname, mj] : ms.items())
+      if (!scene.materials.count(mname))
+        scene.materials[mname] = material(mname, mj, c.at("materials").at(mname));
+    obj.erase("materials");
+  }
   checkKeys(obj, c,
             {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
              "behaviours", "children"});
@@ -477,17 +536,18 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
     for (auto& [mname, mj] : ms.items())
       scene->materials[mname] = material(mname, mj, c.at("materials").at(mname));
   }
-  if (doc.contains("skybox")) {
-    scene->skybox = str(doc["skybox"], c.at("skybox"));
-    if (!scene->materials.count(scene->skybox))
-      c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
-  }
   Pending pending;
   if (doc.contains("objects")) {
     const json& objs = doc["objects"];
     if (!objs.is_array()) c.at("objects").fail("expected an array of objects");
     for (size_t n = 0; n < objs.size(); ++n)
       buildObject(*scene, objs[n], file, c.at("objects").at(n).ptr, kNoObject, pending, 0);
+  }
+  // After the objects: a sky may come with a level or a prefab.
+  if (doc.contains("skybox")) {
+    scene->skybox = str(doc["skybox"], c.at("skybox"));
+    if (!scene->materials.count(scene->skybox))
+      c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
   }
 
   // Second pass: references between objects, once every object exists.
