@@ -59,15 +59,14 @@ struct AutopilotDrive : PhysicsFixture {
     world.registry().add<Referee>("Referee");
     world.registry().add<Zone>("Zone");
     Referee::inside = 0;
-    physics.beforeStep.insert(physics.beforeStep.begin(), [this](engine::Scene& s, double dt) {
-      if (pilot.engaged()) world.engine().input().drive = pilot.step(s, dt);
-    });
     physics.onCollision.push_back([this](uint32_t a, uint32_t b) { pilot.collision(scene(), a, b); });
   }
   json run(bool gated) {
     load(lot(gated));
     world.frames(30);
-    return json::parse(pilot.drive(world.engine(), [this] { world.frames(1); return true; }, 60));
+    return json::parse(pilot.drive(
+        world.engine(), [this] { world.frames(1); return true; },
+        [this](const engine::DriveInput& d) { world.engine().input().drive = d; }, 60));
   }
 };
 

@@ -41,16 +41,13 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->beforeStep.push_back([v = vehicles.get()](Scene& s, double dt) { v->fixedStep(s, dt); });
   physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
   engine.setPhysics(physics.get());
-  // The autopilot holds the controls before the car reads them, step by step.
   auto pilot = std::make_shared<autopilot::Autopilot>(*physics, *vehicles, traffic.get());
-  physics->beforeStep.insert(physics->beforeStep.begin(), [p = pilot.get(), &engine](Scene& s, double dt) {
-    if (p->engaged()) engine.input().drive = p->step(s, dt);
-  });
   physics->onCollision.push_back([p = pilot.get(), &engine](uint32_t a, uint32_t b) {
     if (engine.scene()) p->collision(*engine.scene(), a, b);
   });
-  m.autopark = [p = pilot.get(), &engine](double seconds, const std::function<bool()>& runFrame) {
-    return p->drive(engine, runFrame, seconds);
+  m.autopark = [p = pilot.get(), &engine](double seconds, const std::function<bool()>& runFrame,
+                                          const std::function<void(const DriveInput&)>& hold) {
+    return p->drive(engine, runFrame, hold, seconds);
   };
   m.keep.push_back(pilot);
   m.systems.push_back(std::move(physics));

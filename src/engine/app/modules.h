@@ -21,8 +21,11 @@ struct Modules {
   std::function<bool()> overlayBack;            // true: the overlay took the back key
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
-  // Parks the current level's car (the autopilot), running frames through the given call.
-  std::function<std::string(double seconds, const std::function<bool()>& runFrame)> autopark;
+  // Parks the current level's car (the autopilot): ticks run through `runFrame`, the
+  // controls are held through `hold`.
+  std::function<std::string(double seconds, const std::function<bool()>& runFrame,
+                            const std::function<void(const DriveInput&)>& hold)>
+      autopark;
 
   void update(float realDt) { if (onFrame) onFrame(realDt); }
   bool tap(Vec2 p) { return overlayTap && overlayTap(p); }

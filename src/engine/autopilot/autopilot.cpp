@@ -386,12 +386,14 @@ void Autopilot::frameDone(Scene& scene) {
   }
 }
 
-std::string Autopilot::drive(Engine& engine, const std::function<bool()>& runFrame, double seconds) {
+std::string Autopilot::drive(Engine& engine, const std::function<bool()>& runFrame,
+                             const std::function<void(const DriveInput&)>& hold, double seconds) {
   Scene* scene = engine.scene();
   if (!scene) return "{}";
   engage(*scene);
   int64_t limit = int64_t(seconds * 60 + 0.5);
   while (result_ == Result::Driving && frames_ < limit) {
+    hold(step(*scene, 1.0 / 60));
     if (!runFrame() || engine.scene() != scene) {
       if (result_ == Result::Driving) result_ = Result::Failed, why_ = "the scene ended";
       break;
@@ -403,7 +405,7 @@ std::string Autopilot::drive(Engine& engine, const std::function<bool()>& runFra
     why_ = "time ran out";
   }
   engaged_ = false;
-  engine.input().drive = {};
+  hold({});
   return engine.scene() == scene ? report(*scene) : "{\"result\":\"failed\"}";
 }
 

@@ -3,7 +3,7 @@
 // the level from the physics world (obstacles on layer 8 and traffic cars, the bay from its
 // four zones "parkingPoint".."parkingPoint3"), plans, then drives the plan with feedback,
 // yielding to traffic, until the level completes or fails. A tool for tests and content
-// work: it touches nothing but the driving input.
+// work: all it does to the game is hold the driving controls, a tick at a time.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,16 +32,18 @@ class Autopilot {
   void engage(Scene& scene);
   void disengage() { engaged_ = false; }
   bool engaged() const { return engaged_; }
-  // Before every fixed physics step while engaged: the controls to hold for it.
+  // The controls to hold for the next dt seconds, from the car as it is now.
   DriveInput step(Scene& scene, double dt);
   // A collision began (the two objects, as behaviours get them).
   void collision(Scene& scene, uint32_t a, uint32_t b);
   // After every frame: the level's outcome as the scene shows it.
   void frameDone(Scene& scene);
 
-  // Drives frames through `runFrame` until the level completes or fails or `seconds` of
-  // frames (at 60 a second) have run; the result as one JSON line.
-  std::string drive(Engine& engine, const std::function<bool()>& runFrame, double seconds);
+  // Holds the controls through `hold` and runs a tick through `runFrame`, over and over,
+  // until the level completes or fails or `seconds` of ticks (60 a second) have run; the
+  // result as one JSON line. The controls are let go at the end.
+  std::string drive(Engine& engine, const std::function<bool()>& runFrame,
+                    const std::function<void(const DriveInput&)>& hold, double seconds);
 
   Result result() const { return result_; }
   int64_t frames() const { return frames_; }
