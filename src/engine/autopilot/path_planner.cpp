@@ -196,9 +196,11 @@ uint32_t PathPlanner::separator(const Pose& start, const Pose& goal, double marg
 PlanResult PathPlanner::plan(const Pose& start, const std::vector<Pose>& goals,
                              const std::vector<double>& margins, int maxExpansions) const {
   PlanResult out;
-  for (double m : margins) {
+  for (size_t i = 0; i < margins.size(); ++i) {
+    double m = margins[i];
     out.path.clear();
-    if (search(start, goals, m, maxExpansions, out)) {
+    // The roomier margins are wishes: they get a share of the effort, the last one all of it.
+    if (search(start, goals, m, i + 1 < margins.size() ? maxExpansions / 4 : maxExpansions, out)) {
       out.found = true;
       out.margin = m;
       return out;
@@ -225,7 +227,13 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
   if (reachable.empty()) return false;
   std::vector<std::array<double, 2>> centres;
   for (const Pose& g : reachable) centres.push_back(bodyCentre(car_, g));
-  Flow flow = flood(grid_, centres, car_.width / 2 + margin * 0.5);
+  // The body's centre keeps half a width from everything; cells are sampled coarsely, so the
+  // flood lets a little less through and a start it cannot reach has no way in at all.
+  Flow flow = flood(grid_, centres, car_.width / 2 + margin * 0.5 - kFlowCell * 0.75);
+  {
+    auto c = bodyCentre(car_, start);
+    if (!std::isfinite(flow.at(c[0], c[1]))) return false;
+  }
 
   double radius = 1 / car_.maxCurvature;
   auto heuristic = [&](const Pose& p) {
