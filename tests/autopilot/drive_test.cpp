@@ -33,12 +33,19 @@ json obstacle(const std::string& name, Vec3 at, Vec3 size) {
 }
 
 // The bay opens towards -x at (5, 16), a car's length deep; parked cars either side.
-json lot(bool gated) {
+json lot(bool gated, bool traffic = false) {
   json objects = json::array({ground(), car("car1", {0, 0.05f, 0})});
   objects.push_back(obstacle("parkedLeft", {5.2f, 0, 13.1f}, {4.4f, 1.4f, 1.8f}));
   objects.push_back(obstacle("parkedRight", {5.2f, 0, 18.9f}, {4.4f, 1.4f, 1.8f}));
   objects.push_back(obstacle("backWall", {8.4f, 0, 16}, {0.4f, 1.5f, 14}));
   if (gated) objects.push_back(obstacle("gate", {2.6f, 0, 16}, {0.2f, 1.0f, 4.2f}));
+  if (traffic) {
+    // A car that goes back and forth across the way in, 8 m ahead of the start.
+    objects.push_back({{"name", "route"}, {"children", json::array({{{"name", "a"}, {"position", {-25, 0, 8}}},
+                                                                    {{"name", "b"}, {"position", {25, 0, 8}}}})}});
+    objects.push_back({{"prefab", "traffic_car"}, {"name", "trafficCar"}, {"position", {-24, 0.05f, 8}},
+                       {"euler", {0, 90, 0}}, {"components", {{"traffic", {{"route", "route"}, {"speed", 5}}}}}});
+  }
   json zones = json::array();
   const char* names[4] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
   for (int i = 0; i < 4; ++i)
@@ -61,11 +68,20 @@ struct AutopilotDrive : PhysicsFixture {
     Referee::inside = 0;
     physics.onCollision.push_back([this](uint32_t a, uint32_t b) { pilot.collision(scene(), a, b); });
   }
-  json run(bool gated) {
-    load(lot(gated));
+  float nearestTraffic = 1e9;  // metres between the cars' middles, over the run
+  json run(bool gated, bool traffic = false) {
+    load(lot(gated, traffic));
     world.frames(30);
     return json::parse(pilot.drive(
-        world.engine(), [this] { world.frames(1); return true; },
+        world.engine(),
+        [this, traffic] {
+          world.frames(1);
+          if (traffic) {
+            Vec3 a = world.obj("car1").position(), b = world.obj("trafficCar").position();
+            nearestTraffic = std::min(nearestTraffic, distance(a, b));
+          }
+          return true;
+        },
         [this](const engine::DriveInput& d) { world.engine().input().drive = d; }, 60));
   }
 };
@@ -81,6 +97,12 @@ TEST_F(AutopilotDrive, ParksSquareInASideBayWithoutTouchingAnything) {
   EXPECT_NEAR(std::abs(fwd.x), 1, 0.01);
   EXPECT_NEAR(world.obj("car1").position().z, 16, 0.3);
   EXPECT_FALSE(data("car1").rigidBody->kinematic);
+}
+
+TEST_F(AutopilotDrive, WaitsForTrafficCrossingItsWayAndParksWithoutContact) {
+  json r = run(false, true);
+  EXPECT_EQ(r["result"], "completed") << r.dump();
+  EXPECT_GT(nearestTraffic, 3.5);  // it let the car go by
 }
 
 TEST_F(AutopilotDrive, AGatedBayIsReportedBlockedByTheGate) {

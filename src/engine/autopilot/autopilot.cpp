@@ -240,8 +240,10 @@ bool Autopilot::planFrom(Scene& scene) {
     }
   }
   lanes.finish();
-  PathPlanner planner(grid, shape_, anyLane ? &lanes : nullptr);
-  PlanResult plan = planner.plan(now.pose, goals_, {0.4, 0.25, 0.12, 0.04});
+  const std::vector<double> margins{0.4, 0.25, 0.12, 0.04};
+  PlanResult plan = PathPlanner(grid, shape_, anyLane ? &lanes : nullptr).plan(now.pose, goals_, margins);
+  // A bay beside the traffic's way: reach it anyway, yielding to the cars as they come.
+  if (!plan.found && anyLane) plan = PathPlanner(grid, shape_).plan(now.pose, goals_, margins);
   if (!plan.found) {
     result_ = Result::Blocked;
     culprit_ = plan.blocker < OccupancyGrid::kOffGround ? plan.blocker : kNoObject;
