@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Parks every level with every car: each run a headless game that picks the car in the
-garage and the level from its list, then lets `autopark` drive. Runs in parallel over the
-cores this process may use, writes a table, and exits 1 naming each run that failed."""
+"""Parks every level with every car: a headless game per level picks each car in the garage
+and the level from its list, then lets `autopark` drive from the level's start. Levels run
+in parallel over the cores this process may use; it writes a table and exits 1 naming each
+level and car that did not park, and why."""
 import argparse
 import concurrent.futures
 import json
@@ -15,32 +16,46 @@ MODES = [("Practice", "practiceParking", 1), ("Basement", "basementParking", 22)
 CARS = 9
 
 
-def script(level, car, seconds):
+def script(level, cars, seconds):
+    """One game that parks `level` with each of `cars` in turn, back through the garage
+    after each completion."""
     mode = next(m for m in MODES if m[2] <= level < m[2] + 21)
     lines = ["store lv%d 1" % n for n in range(1, 64) if n not in (21, 42, 63)]
     lines += ["store car%d 1" % n for n in range(2, CARS + 1)]
-    lines += ["wait 5.2", "tap shop", "frames 2"]
-    for _ in range(car):
-        lines += ["tap RightArrow", "frames 1"]
-    lines += ["tap btnNext", "frames 2", "tap " + mode[1], "frames 2",
-              "tap level%d" % level, "wait 5.2", "autopark %g" % seconds, "quit"]
-    return "\n".join(lines) + "\n"
+    lines += ["wait 5.2"]
+    for i, car in enumerate(cars):
+        if i:
+            lines += ["wait 3.5", "tap completepanel/home", "frames 1", "wait 5.2"]
+        lines += ["tap shop", "frames 2"]
+        lines += ["tap RightArrow", "frames 1"] * car
+        lines += ["tap btnNext", "frames 2", "tap " + mode[1], "frames 2",
+                  "tap level%d" % level, "wait 5.2", "autopark %g" % seconds]
+    return "\n".join(lines + ["quit"]) + "\n"
 
 
-def run(binary, level, car, seconds):
-    with tempfile.TemporaryDirectory() as data:
-        p = subprocess.run([binary, "--headless", "--data-dir", data, "--script", "-"],
-                           input=script(level, car, seconds), capture_output=True, text=True)
-    for line in reversed(p.stdout.splitlines()):
-        if line.startswith("{") and '"result"' in line:
-            r = json.loads(line)
-            break
-    else:
-        err = (p.stderr.strip().splitlines() or ["no output"])[-1]
-        r = {"level": level, "car": "car%d" % (car + 1), "result": "error", "frames": 0,
-             "clearance": -1, "why": "exit %d: %s" % (p.returncode, err)}
-    r["want"] = (level, car)
-    return r
+def run_level(binary, level, cars, seconds):
+    """Every car of the level, in as few games as the results allow: a car that does not
+    complete ends its game (the next car needs the completion panel's way home)."""
+    results = []
+    pending = list(cars)
+    while pending:
+        with tempfile.TemporaryDirectory() as data:
+            p = subprocess.run([binary, "--headless", "--data-dir", data, "--script", "-"],
+                               input=script(level, pending, seconds), capture_output=True, text=True)
+        lines = [json.loads(l) for l in p.stdout.splitlines() if l.startswith("{") and '"result"' in l]
+        for car, r in zip(pending, lines):
+            r["want"] = (level, car)
+            results.append(r)
+        done = len(lines)
+        if done < len(pending) and (done == 0 or lines[-1]["result"] == "completed"):
+            # The game stopped before this car's line: say why, and go on without it.
+            err = (p.stderr.strip().splitlines() or ["no output"])[-1]
+            results.append({"level": level, "car": "car%d" % (pending[done] + 1), "result": "error",
+                            "frames": 0, "clearance": -1, "why": "exit %d: %s" % (p.returncode, err),
+                            "want": (level, pending[done])})
+            done += 1
+        pending = pending[done:]
+    return results
 
 
 def main():
@@ -60,9 +75,10 @@ def main():
             out += range(int(lo), int(hi or lo) + 1)
         return out
 
-    runs = [(lv, car - 1) for lv in numbers(a.levels) for car in numbers(a.cars)]
+    cars = [c - 1 for c in numbers(a.cars)]
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        results = list(pool.map(lambda r: run(a.bin, r[0], r[1], a.seconds), runs))
+        per_level = pool.map(lambda lv: run_level(a.bin, lv, cars, a.seconds), numbers(a.levels))
+        results = [r for level in per_level for r in level]
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     failed = []
     with open(a.out, "w") as f:
