@@ -30,7 +30,6 @@ class Autopilot {
 
   // Takes the wheel of the active "Player" car of the scene and plans its way in.
   void engage(Scene& scene);
-  void disengage() { engaged_ = false; }
   bool engaged() const { return engaged_; }
   // The controls to hold for the next dt seconds, from the car as it is now.
   DriveInput step(Scene& scene, double dt);

@@ -31,11 +31,9 @@ class OccupancyGrid {
   double cell() const { return cell_; }
   double minX() const { return x0_; }
   double minY() const { return y0_; }
-  bool cellIndex(double x, double y, int* i, int* j) const;
-  uint32_t blockerAt(int i, int j) const { return owner_[size_t(j) * size_t(w_) + size_t(i)]; }
-  double clearanceAt(int i, int j) const { return dist_[size_t(j) * size_t(w_) + size_t(i)]; }
 
  private:
+  bool cellIndex(double x, double y, int* i, int* j) const;
   template <class F> void cover(const Footprint& f, double grow, F&& mark);
 
   double x0_, y0_, cell_;

@@ -251,13 +251,12 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
     return uint64_t((j * 100000 + i) * kHeadings + a);
   };
   // Every arc's poses, checked every kSample metres.
-  auto arcClear = [&](const Pose& from, double k, int dir, Pose* end) {
+  auto arcClear = [&](const Pose& from, double k, int dir, double m, Pose* end) {
     int n = int(std::ceil(kStep / kSample));
     Pose p = from;
     for (int s = 1; s <= n; ++s) {
       p = advance(from, k * dir, dir * kStep * s / n);
-      if (dir < 0) p = {p.x, p.y, p.heading};
-      if (!clear(p, margin)) return false;
+      if (!clear(p, m)) return false;
     }
     *end = p;
     return true;
@@ -338,7 +337,8 @@ bool PathPlanner::search(const Pose& start, const std::vector<Pose>& goals, doub
     for (int dir : {1, -1})
       for (double k : ks) {
         Pose next;
-        if (!arcClear(cur.pose, k, dir, &next)) continue;
+        // A car that stands close to something may still leave it by the first arc.
+        if (!arcClear(cur.pose, k, dir, cur.parent < 0 ? std::min(margin, 0.02) : margin, &next)) continue;
         double cost = kStep * (dir > 0 ? 1 : kReverseCost) + kSteerCost * kStep * std::abs(k) / car_.maxCurvature;
         if (cur.parent >= 0 && dir != cur.dir) cost += kSwitchCost;
         if (cur.parent >= 0 && k != cur.k) cost += 0.05;
