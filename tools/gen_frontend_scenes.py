@@ -172,6 +172,7 @@ def menu():
                                size=56)]),
         button("exited", "Menu.exited", rect((1, 0), (-40, 110), (120, 120), pivot=(1, 0)), RED, "X", 64,
                shape="circle"),
+        button("settings", "SettingsPanel.open", rect((0.5, 0.5), (0, 385), (440, 110)), "#3d566e", "SETTINGS", 50),
     ])
     exit_panel = image("exitPanel", full(), DIM, [
         image("panel", rect(size=(920, 480)), PANEL, [
@@ -183,7 +184,7 @@ def menu():
     canvas = obj("Canvas", {"canvas": {}}, [
         background("#143252"),
         label("title", "PARKING", rect((0.5, 0), (0, 100), (940, 190), pivot=(0.5, 0)), size=170, color=GOLD),
-        buttons, exit_panel,
+        buttons, exit_panel, settings_panel(),
     ])
     write("Menu", {
         "skybox": "sky",
@@ -191,9 +192,54 @@ def menu():
         "objects": [camera(), canvas, click_source(),
                     obj("Controller", behaviours=[
                         {"class": "Menu", "fields": {"buttons": "Canvas/buttons",
-                                                     "exitPanel": "Canvas/exitPanel", "click": "click"}},
+                                                     "exitPanel": "Canvas/exitPanel",
+                                                     "settingsPanel": "Canvas/settingsPanel", "click": "click"}},
+                        {"class": "SettingsPanel", "fields": {
+                            "panel": "Canvas/settingsPanel", "buttons": "Canvas/buttons",
+                            "volumeBar": "settingsPanel/volumeBar/fill", "volumeText": "settingsPanel/volumeText",
+                            "muteLabel": "settingsPanel/muteLabel", "steeringLabel": "settingsPanel/steeringLabel",
+                            "sensitivityBar": "settingsPanel/sensitivityBar/fill",
+                            "sensitivityText": "settingsPanel/sensitivityText",
+                            "overlayLabel": "settingsPanel/overlayLabel", "click": "click"}},
                         {"class": "ADs_Script"}])],
     })
+
+
+def settings_panel():
+    """The player's settings over the menu: a row each, applied as soon as a button is pressed."""
+    def at(x, y, w, h):
+        return rect((0, 0), (x, y), (w, h), pivot=(0, 0))
+
+    def toggle(name, binding, x, y, w, text):
+        return button(name, "SettingsPanel." + binding, at(x, y, w, 100), "#33475c",
+                      children=[label(name + "Label", text, size=48)], corner=24)
+
+    def stepper(name, y, value):
+        return [
+            button(name + "Down", "SettingsPanel.%sDown" % name, at(400, y, 110, 100), "#33475c", "-", 72,
+                   corner=24),
+            image(name + "Bar", at(530, y + 20, 380, 60), "#0b1118", [
+                image("fill", full(), GREEN, fillMethod="horizontal", fill=0.5, corner=30, taps=False),
+                label(name + "Text", value, full(), size=42),
+            ], corner=30, taps=False),
+            button(name + "Up", "SettingsPanel.%sUp" % name, at(930, y, 110, 100), "#33475c", "+", 72, corner=24),
+        ]
+
+    def row_name(text, y):
+        return label("name", text, at(60, y, 330, 100), size=50, align="left")
+
+    rows = [
+        label("title", "SETTINGS", rect((0.5, 0), (0, 30), (800, 100), pivot=(0.5, 0)), size=70, color=GOLD),
+        row_name("SOUND", 150), *stepper("volume", 150, "80%"),
+        toggle("mute", "mute", 1060, 150, 200, "MUTE"),
+        row_name("STEERING", 275), toggle("steering", "steering", 400, 275, 640, "WHEEL"),
+        row_name("SENSITIVITY", 400), *stepper("sensitivity", 400, "1.00x"),
+        row_name("FRAME TIME", 525), toggle("overlay", "overlay", 400, 525, 300, "OFF"),
+        button("close", "SettingsPanel.close", rect((0.5, 1), (0, -40), (360, 120), pivot=(0.5, 1)), GREEN,
+               "DONE", 60),
+    ]
+    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 860)), PANEL, rows, corner=36)],
+                 active=False)
 
 
 # ---- mode selection ----------------------------------------------------------------
@@ -338,12 +384,14 @@ def garage():
     ], corner=50, taps=False)
 
     packs = []
-    for k, (amount, cost) in enumerate([("5,000", "0.99"), ("20,000", "2.99"), ("60,000", "6.99")]):
-        packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 30), (290, 330)), "#2b3f55", [
+    for k, amount in enumerate(["5,000", "20,000", "60,000"]):
+        packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 0), (290, 300)), "#2b3f55", [
             image("icon", rect((0.5, 0), (0, 40), (110, 110), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
             label("amount", amount, rect((0.5, 0), (0, 170), (270, 60), pivot=(0.5, 0)), size=50),
-            label("cost", cost, rect((0.5, 1), (0, -30), (270, 50), pivot=(0.5, 1)), size=40, color="#a9b8c8"),
-        ], corner=24))
+        ], corner=24, taps=False))
+    # Packs cannot be bought in this version; the panel says so rather than show prices.
+    packs.append(label("notAvailable", "Coin packs are not available in this version.",
+                       rect((0.5, 1), (0, -50), (1000, 70), pivot=(0.5, 1)), size=44, color="#a9b8c8"))
     purchases = image("purchasesPanel", full(), DIM, [
         image("panel", rect(size=(1140, 640)), PANEL, [
             label("title", "GET COINS", rect((0.5, 0), (0, 40), (800, 90), pivot=(0.5, 0)), size=70, color=GOLD),

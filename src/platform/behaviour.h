@@ -37,6 +37,7 @@ class Behaviour {
   App& app() const { return *services_->app; }
   SettingsStore& store() const { return *services_->store; }
   Physics& physics() const { return *services_->physics; }
+  Preferences& prefs() const { return *services_->prefs; }
 
   // Starts a timed sequence owned by this behaviour; its first step runs now.
   void startSequence(TimedSequence seq) {

@@ -111,5 +111,22 @@ TEST(GameLoopTest, TheWindowShowsTheCarBetweenTicks) {
   EXPECT_GT(between, 0) << "some frames draw between ticks";
 }
 
+TEST(GameLoopTest, AScriptTickIsOneTickOnASlowMachineToo) {
+  // Frames of a tenth of a second owe several ticks each; a script still steps one at a time.
+  TestWorld world(false);
+  world.loadJson(movingScene());
+  SteppedWindow window(0.1);
+  GameLoop loop(world.engine(), window);
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(loop.tick());
+    ASSERT_EQ(loop.ticks(), i);
+    ASSERT_EQ(world.engine().clock().frameCount(), i);
+  }
+  // What was owed meanwhile runs in later frames, at most four a frame.
+  int64_t before = loop.ticks();
+  loop.frame();
+  EXPECT_EQ(loop.ticks() - before, engine::TickClock::kMaxTicksPerFrame);
+}
+
 }  // namespace
 }  // namespace pk::test

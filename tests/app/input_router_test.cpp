@@ -91,6 +91,59 @@ TEST_F(Routing, AFullScreenAdTakesTapsAndTheBackKeyBeforeTheGame) {
   EXPECT_TRUE(shown("pasuePanel"));
 }
 
+TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
+  auto pad = [](K kind, int32_t code, float value = 0) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = code;
+    e.value = value;
+    e.device = 1;
+    return e;
+  };
+  play(45);
+  loop.tick();
+  window.queued.push_back(pad(K::PadButtonDown, int32_t(engine::PadButton::Start)));
+  window.queued.push_back(pad(K::PadButtonUp, int32_t(engine::PadButton::Start)));
+  loop.tick();
+  loop.tick();
+  ASSERT_TRUE(shown("pasuePanel")) << "Start pauses";
+  // Paused, the stick shows the focus on the panel's first button and A presses it.
+  window.queued.push_back(pad(K::PadAxis, int32_t(engine::PadAxis::LeftY), 0.9f));
+  window.queued.push_back(pad(K::PadAxis, int32_t(engine::PadAxis::LeftY), 0));
+  window.queued.push_back(pad(K::PadButtonDown, int32_t(engine::PadButton::A)));
+  loop.tick();
+  loop.tick();
+  EXPECT_FALSE(shown("pasuePanel")) << "A pressed resume";
+  EXPECT_FLOAT_EQ(world.engine().clock().timeScale(), 1);
+
+  auto* ads = engine::HouseAdService::current();
+  ASSERT_TRUE(ads);
+  ads->update(ads->settings().readySeconds);
+  ads->interstitialBreak();
+  ASSERT_TRUE(ads->coversScreen());
+  window.queued.push_back(key(K::KeyDown, Key::Pause));
+  loop.tick();
+  loop.tick();
+  EXPECT_FALSE(shown("pasuePanel")) << "the pause key reached the game under the ad";
+}
+
+TEST_F(Routing, ThePlayersSteeringChoiceReachesTheOnScreenWheel) {
+  PlayerSettings p;
+  p.steering = PlayerSettings::Steering::Buttons;
+  world.engine().preferences().set(p);
+  play(45);
+  loop.tick();
+  auto r = world.engine().ui().rectOf(world.scene(), world.obj("steeringImg").index());
+  ASSERT_TRUE(r);
+  InputEvent e;
+  e.kind = K::PointerDown;
+  e.id = 0;
+  e.at = {r->x + r->w * 0.2f, r->y + r->h / 2};  // the left half: the left button
+  window.queued.push_back(e);
+  for (int i = 0; i < 30; ++i) loop.tick();
+  EXPECT_FLOAT_EQ(world.engine().input().drive.steer, -1);
+}
+
 TEST_F(Routing, EventsOfAFrameWithoutATickBelongToTheNextTick) {
   play(45);
   window.step_ = 1.0 / 240;

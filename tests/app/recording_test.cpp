@@ -17,6 +17,7 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
   r.store = {{"TotalScore", -7}, {"lv3", 1}};
   r.headlessAds = false;
   r.screen = {1280, 720};
+  r.preferences = nlohmann::json{{"steering", "buttons"}, {"sensitivity", 1.5}};
   auto ev = [](K kind) {
     InputEvent e;
     e.kind = kind;
@@ -55,6 +56,7 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
   EXPECT_EQ(back->version, "9.9");
   EXPECT_EQ(back->store, r.store);
   EXPECT_FALSE(back->headlessAds);
+  EXPECT_EQ(back->preferences, r.preferences);
   EXPECT_EQ(back->endTick, 99);
   ASSERT_EQ(back->events.size(), r.events.size());
   for (size_t i = 0; i < r.events.size(); ++i) {

@@ -9,13 +9,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cat > "$tmp/run.script" <<'SCRIPT'
 store TotalScore 500
-wait 5.2
+frames 312
 tap play
 frames 1
 tap practiceParking
 frames 2
 tap level1
-wait 5.2
+frames 312
 back 1
 drive 1 0.3 90
 tap pause

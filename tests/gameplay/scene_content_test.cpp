@@ -43,6 +43,35 @@ Bounds boxIn(Scene& s, uint32_t object, const engine::ColliderData& c, Vec3 fram
   return b;
 }
 
+// Whether a box collider, turned as it stands, reaches into `area` (a box in the frame of
+// `frame`): the axis-aligned test with its axes first, then its own two horizontal axes,
+// so a long wall at an angle to a bay is not taken for a wall across it.
+bool reaches(Scene& s, uint32_t object, const engine::ColliderData& c, Vec3 framePos, Quat frameRot,
+             const Bounds& area) {
+  if (!boxIn(s, object, c, framePos, frameRot).overlaps(area)) return false;
+  Quat own = frameRot.inverse() * s.worldRotation(object);
+  Vec3 centre = frameRot.inverse().rotate(s.worldPosition(object) +
+                                          s.worldRotation(object).rotate(c.center) - framePos);
+  Vec3 h = c.size * 0.5f;
+  struct Axis {
+    Vec3 dir;
+    float reach;  // the box's half size along it
+  };
+  for (Axis a : {Axis{own.rotate({1, 0, 0}), h.x}, Axis{own.rotate({0, 0, 1}), h.z}}) {
+    Vec3 axis = a.dir;
+    float reach = a.reach;
+    float mid = axis.x * centre.x + axis.z * centre.z, lo = 1e30f, hi = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+      float x = k & 1 ? area.hi.x : area.lo.x, z = k & 2 ? area.hi.z : area.lo.z;
+      float p = axis.x * x + axis.z * z;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    if (mid + reach <= lo || mid - reach >= hi) return false;
+  }
+  return true;
+}
+
 bool hasBehaviour(const ObjectData& d, const std::string& cls) {
   return std::any_of(d.behaviours.begin(), d.behaviours.end(),
                      [&](auto& slot) { return slot.info->name == cls; });
@@ -199,8 +228,8 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
       // Nothing solid where the car starts or in the bay, obstacles or not.
       for (const auto& c : d.colliders) {
         if (c.trigger) continue;
-        EXPECT_FALSE(boxIn(s, i, c, bayPos, bayRot).overlaps(bayArea)) << d.name;
-        EXPECT_FALSE(boxIn(s, i, c, row.position, start).overlaps(startArea)) << d.name;
+        EXPECT_FALSE(reaches(s, i, c, bayPos, bayRot, bayArea)) << d.name;
+        EXPECT_FALSE(reaches(s, i, c, row.position, start, startArea)) << d.name;
       }
       if (d.layer != 8) continue;
       ++obstacles;

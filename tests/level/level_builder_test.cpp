@@ -63,9 +63,10 @@ TEST(LevelBuilder, PlacesTheLevelAtItsStartWithWhatItsAuthorChose) {
   EXPECT_EQ(taxi->at("components")["traffic"]["route"], "../route1");
   // Every material the level names comes with it.
   std::function<void(const json&)> named = [&](const json& n) {
-    if (n.contains("components") && n["components"].contains("renderer"))
+    if (n.contains("components") && n["components"].contains("renderer")) {
       for (const json& m : n["components"]["renderer"].value("materials", json::array()))
         EXPECT_TRUE(LevelBuilder::materials().contains(m.get<std::string>())) << m;
+    }
     for (const json& c : n.value("children", json::array())) named(c);
   };
   named(o);

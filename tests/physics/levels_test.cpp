@@ -54,5 +54,34 @@ TEST_F(LevelRun, ACarSetDownInTheBayCompletesEveryLevel) {
   }
 }
 
+TEST_F(LevelRun, TrafficKeepsGoingRoundItsRoutes) {
+  // Nothing on a route's way, parked cars by the kerb included, stops a traffic car for good.
+  int levels = 0;
+  for (const LevelPlacement& row : kLevelPlacements) {
+    if (row.mode != ParkingMode::Road) continue;
+    std::string lv = "lv" + std::to_string(row.level);
+    SCOPED_TRACE(lv);
+    play(row.level);
+    std::vector<SceneObject> cars;
+    for (uint32_t i : scene().hierarchyOrder())
+      if (SceneObject o = scene().handle(i); o.tag() == "Traffic Car" && o.activeInHierarchy())
+        cars.push_back(o);
+    if (cars.empty()) continue;
+    ++levels;
+    std::vector<float> driven(cars.size(), 0);
+    std::vector<Vec3> last;
+    for (auto& c : cars) last.push_back(c.position());
+    for (int step = 0; step < 40 * 2; ++step) {
+      world.frames(30);
+      for (size_t k = 0; k < cars.size(); ++k) {
+        driven[k] += distance(cars[k].position(), last[k]);
+        last[k] = cars[k].position();
+      }
+    }
+    for (float d : driven) EXPECT_GT(d, 150.0f);  // 40 s at 5 m/s, the corners slower
+  }
+  EXPECT_GE(levels, 7);
+}
+
 }  // namespace
 }  // namespace pk::test

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/bug_report.h"
+#include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
@@ -157,6 +159,15 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  // The player's settings sit beside the progress, in a file of their own; a replay plays with
+  // the recorded ones and leaves the player's file alone.
+  if (replay) {
+    std::vector<std::string> problems;
+    if (replay->preferences)
+      engine.preferences().set(PreferencesFile::parse(replay->preferences->dump(), &problems));
+  } else {
+    engine.preferences() = PreferencesFile(dataDir / "preferences.json");
+  }
   engine.endOfFrame = [&] { store->commit(); };
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
@@ -197,6 +208,7 @@ int runApp(int argc, char** argv) {
   Recording kept;
   kept.version = PARKING_VERSION;
   kept.store = store->all();
+  kept.preferences = nlohmann::json::parse(PreferencesFile::format(engine.preferences().get()));
   kept.headlessAds = headlessAds;
   if (replay && replay->screen.x > 0 && replay->screen.y > 0) engine.ui().setScreen(replay->screen.x, replay->screen.y);
   kept.screen = {engine.ui().width(), engine.ui().height()};
@@ -211,6 +223,16 @@ int runApp(int argc, char** argv) {
 
   GameLoop loop(engine, *window);
   loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
+  loop.overlay = [&](const InputEvent& e) { return modules.crash->input(e); };
+  loop.beforeDraw = [&](FrameView& view) {
+    if (!modules.crash->playing() || !engine.scene()) return;
+    modules.crash->apply(*engine.scene());
+    view.replayingCrash = true;
+    view.mark = modules.crash->contactPoint();
+  };
+  loop.afterDraw = [&] {
+    if (engine.scene()) modules.crash->restore(*engine.scene());
+  };
   // The window keeps the whole run for a bug report; a replay has its file already.
   bool keepForReports = window->shows() && !replay;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
@@ -222,19 +244,13 @@ int runApp(int argc, char** argv) {
     if (recordOut) recordOut.flush();
     if (!window->bugReportRequested() || !keepForReports) return;
     store->commit();
-    std::error_code ec;
-    std::filesystem::path dir = dataDir / "bug-reports";
-    std::filesystem::create_directories(dir, ec);
-    std::filesystem::path base = dir / ("bug-" + timestamp());
     Recording report = kept;
     report.endTick = loop.ticks();
     report.endState = Recording::state(engine, loop.ticks(), store->all());
-    std::ofstream out(base.string() + ".replay", std::ios::trunc);
-    report.write(out);
-    std::filesystem::copy_file(dataDir / "settings.db", base.string() + ".settings.db",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (out) Log::write("bug report saved: " + base.string() + ".replay");
-    else Log::write("could not save a bug report in " + dir.string());
+    std::string why;
+    auto saved = saveBugReport(dataDir, report, timestamp(), &why);
+    if (!why.empty()) Log::write(why);
+    if (saved) Log::write("bug report saved: " + saved->string());
   };
 
   int code = kOk;
@@ -260,7 +276,15 @@ int runApp(int argc, char** argv) {
       host.runFrame = [&] { return loop.tick(); };
       host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
       host.post = [&](const InputEvent& e) { loop.post(e); };
-      host.screenshot = [&](const std::string& path, std::string* err) { return window->screenshot(path, err); };
+      host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
+      host.toggleFullscreen = [&](std::string* err) {
+        if (!window->shows()) {
+          *err = "a headless run has no window";
+          return false;
+        }
+        window->toggleFullscreen();
+        return true;
+      };
       host.storeValues = [&] { return store->all(); };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };

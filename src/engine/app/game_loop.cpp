@@ -1,5 +1,6 @@
 #include "engine/app/game_loop.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pk::engine {
@@ -21,11 +22,13 @@ bool GameLoop::frame() {
   } else {
     if (wasMinimized_) real = kTickSeconds;
     wasMinimized_ = false;
-    int due = clock_.advance(real);
-    for (int i = 0; i < due && ticks_ < endAfter_ && !engine_.app().quitRequested; ++i) {
+    int due = clock_.advance(real), ran = 0;
+    for (; ran < due && ticks_ < std::min(endAfter_, runUpTo_) && !engine_.app().quitRequested; ++ran) {
       runTick();
       gameSeconds_ += float(kTickSeconds) * engine_.clock().timeScale();
     }
+    // A script waits between two ticks: what real time owes beyond them runs later.
+    clock_.giveBack(due - ran);
   }
   if (afterFrame) afterFrame();
   if (engine_.app().quitRequested || ticks_ >= endAfter_) {
@@ -35,24 +38,42 @@ bool GameLoop::frame() {
   FrameView view;
   view.wheel = router_.touch().wheelObject();
   view.wheelAngle = router_.touch().wheelAngle();
+  view.steerButtons = router_.touch().steeringButtons();
+  view.steerHeld = router_.touch().steerButtonHeld();
   view.gameSeconds = std::exchange(gameSeconds_, 0.0f);
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());
+    if (beforeDraw) beforeDraw(view);
     window_.render(view);
+    if (afterDraw) afterDraw();
     blend_.restore(engine_);
   }
   return true;
 }
 
+bool GameLoop::screenshot(const std::string& path, std::string* error) {
+  FrameView view;
+  if (beforeDraw) beforeDraw(view);
+  bool ok = window_.screenshot(path, error);
+  if (afterDraw) afterDraw();
+  return ok;
+}
+
 bool GameLoop::tick() {
-  int64_t target = ticks_ + 1;
-  while (ticks_ < target)
-    if (!frame()) return false;
-  return true;
+  runUpTo_ = ticks_ + 1;
+  bool live = true;
+  while (live && ticks_ < runUpTo_) live = frame();
+  runUpTo_ = INT64_MAX;
+  return live;
 }
 
 void GameLoop::post(const InputEvent& e) {
   if (onEvent) onEvent(ticks_ + 1, e);
+  route(e);
+}
+
+void GameLoop::route(const InputEvent& e) {
+  if (overlay && overlay(e)) return;
   router_.route(e);
 }
 
@@ -68,18 +89,18 @@ void GameLoop::runTick() {
     engine_.ui().setScreen(replayScreen_.x, replayScreen_.y);
     for (const InputEvent& e : replayed_) {
       if (e.kind == InputEvent::Kind::Screen) replayScreen_ = e.at;
-      router_.route(e);
+      route(e);
     }
   } else {
     for (const InputEvent& e : pending_) {
       if (onEvent) onEvent(tick, e);
-      router_.route(e);
+      route(e);
     }
     pending_.clear();
   }
   router_.settle();
   if (everyTick) everyTick();
-  blend_.capture(engine_);
+  if (window_.shows()) blend_.capture(engine_);
   engine_.tick();
   ticks_ = tick;
 }

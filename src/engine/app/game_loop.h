@@ -3,6 +3,7 @@
 // browser's animation frame fits it as is). A frame reads the window's events, runs the
 // game ticks that real time owes (60 a second), and draws between the last two ticks.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/app/input_router.h"
@@ -19,10 +20,13 @@ class GameLoop {
 
   // One drawn frame; false once the game has ended (window closed or the game quit).
   bool frame();
-  // Runs frames until one more tick has passed (scripts count ticks); false once ended.
+  // Runs frames until exactly one more tick has passed (scripts count ticks); false once ended.
   bool tick();
   // An event from a script, between ticks: routed now, and recorded as the next tick's.
   void post(const InputEvent& e);
+
+  // Saves the frame as the window shows it now (scripts); false and a reason when it cannot.
+  bool screenshot(const std::string& path, std::string* error);
 
   // Ticks run since launch.
   int64_t ticks() const { return ticks_; }
@@ -41,9 +45,16 @@ class GameLoop {
   std::function<void(int64_t tick, std::vector<InputEvent>&)> source;
   // Once a frame, after its ticks (the bug-report key).
   std::function<void()> afterFrame;
+  // Sees every event first, recorded, posted or replayed alike; true keeps it from the game
+  // (an overlay above everything: the crash replay).
+  std::function<bool(const InputEvent&)> overlay;
+  // Around drawing: what the frame shows beyond the ticks' own scene, and undoing it.
+  std::function<void(FrameView&)> beforeDraw;
+  std::function<void()> afterDraw;
 
  private:
   void runTick();
+  void route(const InputEvent& e);
 
   Engine& engine_;
   Window& window_;
@@ -51,7 +62,7 @@ class GameLoop {
   TickClock clock_;
   PoseBlend blend_;
   std::vector<InputEvent> pending_, replayed_;
-  int64_t ticks_ = 0, endAfter_ = INT64_MAX;
+  int64_t ticks_ = 0, endAfter_ = INT64_MAX, runUpTo_ = INT64_MAX;
   Vec2 replayScreen_{};
   float gameSeconds_ = 0;
   double last_ = -1;

@@ -39,13 +39,25 @@ void InputRouter::route(const InputEvent& e) {
     case K::PointerDown: pointerDown(e.id, e.at); break;
     case K::PointerMove: pointerMove(e.id, e.at); break;
     case K::PointerUp: pointerUp(e.id, e.at); break;
-    case K::KeyDown: keys_.insert(Key(e.code)); break;
+    case K::KeyDown: {
+      keys_.insert(Key(e.code));
+      static const std::map<Key, MenuKey> menuKeys = {
+          {Key::Up, MenuKey::Up},       {Key::Down, MenuKey::Down}, {Key::Left, MenuKey::Left},
+          {Key::Right, MenuKey::Right}, {Key::Enter, MenuKey::Enter}, {Key::Back, MenuKey::Back},
+          {Key::Pause, MenuKey::Pause}};
+      if (auto it = menuKeys.find(Key(e.code)); it != menuKeys.end()) menu(it->second);
+      break;
+    }
     case K::KeyUp: keys_.erase(Key(e.code)); break;
     case K::PadAxis: {
-      GamepadDrive& g = pads_[e.device].drive;
+      Pad& pad = pads_[e.device];
+      GamepadDrive& g = pad.drive;
       if (e.code == int32_t(PadAxis::LeftX)) g.leftX = e.value;
+      else if (e.code == int32_t(PadAxis::LeftY)) pad.stickY = e.value;
       else if (e.code == int32_t(PadAxis::LeftTrigger)) g.leftTrigger = e.value;
       else if (e.code == int32_t(PadAxis::RightTrigger)) g.rightTrigger = e.value;
+      if (e.code == int32_t(PadAxis::LeftX) || e.code == int32_t(PadAxis::LeftY))
+        if (auto k = pad.stick.update(g.leftX, pad.stickY)) menu(*k);
       break;
     }
     case K::PadButtonDown:
@@ -53,7 +65,13 @@ void InputRouter::route(const InputEvent& e) {
       Pad& pad = pads_[e.device];
       bool down = e.kind == K::PadButtonDown;
       if (e.code == int32_t(PadButton::A)) pad.drive.handbrake = down;
-      if (e.code == int32_t(PadButton::Back)) pad.back = down;
+      if (e.code == int32_t(PadButton::Back) || e.code == int32_t(PadButton::B)) pad.back = down;
+      static const std::map<PadButton, MenuKey> menuButtons = {
+          {PadButton::DpadUp, MenuKey::Up},       {PadButton::DpadDown, MenuKey::Down},
+          {PadButton::DpadLeft, MenuKey::Left},   {PadButton::DpadRight, MenuKey::Right},
+          {PadButton::A, MenuKey::Enter},         {PadButton::B, MenuKey::Back},
+          {PadButton::Back, MenuKey::Back},       {PadButton::Start, MenuKey::Pause}};
+      if (auto it = menuButtons.find(PadButton(e.code)); down && it != menuButtons.end()) menu(it->second);
       break;
     }
     case K::PadRemoved: pads_.erase(e.device); break;
@@ -61,6 +79,12 @@ void InputRouter::route(const InputEvent& e) {
     case K::Store: engine_.store().setInt(e.text, e.code); break;
     case K::Teleport: teleport(e); break;
   }
+}
+
+void InputRouter::menu(MenuKey key) {
+  // A full-screen ad is above every button (the held back key closes it, in settle).
+  if (HouseAdService* ads = HouseAdService::current(); ads && ads->coversScreen()) return;
+  engine_.input().pressKey(key);
 }
 
 void InputRouter::teleport(const InputEvent& e) {
@@ -133,6 +157,8 @@ void InputRouter::settle() {
     engine_.input().drive = {};
     return;
   }
+  const PlayerSettings& prefs = engine_.preferences().get();
+  touch_.setSteering(prefs.steering == PlayerSettings::Steering::Buttons, prefs.sensitivity);
   touch_.update(*scene, float(kTickSeconds));
   KeyboardDrive kb{keys_.count(Key::Up) > 0, keys_.count(Key::Down) > 0, keys_.count(Key::Left) > 0,
                    keys_.count(Key::Right) > 0, keys_.count(Key::Handbrake) > 0};

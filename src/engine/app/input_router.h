@@ -2,7 +2,8 @@
 // The one road input takes into the game: each event of a tick goes to the full-screen ad
 // first, then to the UI under it (taps, or the driving controls when those are topmost);
 // after the tick's events, held keys, pads, pedals and a script's drive become the tick's
-// driving input and back key.
+// driving input and back key. Presses of the menu keys (arrows, Enter, Back, Pause, and a
+// pad's D-pad, stick, A, B and Start) go on to the engine's menu focus.
 #include <map>
 #include <set>
 #include <vector>
@@ -32,10 +33,14 @@ class InputRouter {
   void pointerMove(int64_t id, Vec2 p);
   void pointerUp(int64_t id, Vec2 p);
   void teleport(const InputEvent& e);
+  // A key that works the menus, for the engine's next tick; nothing under a full-screen ad.
+  void menu(MenuKey key);
 
   struct Pad {
     GamepadDrive drive;
     bool back = false;
+    float stickY = 0;
+    StickKeys stick;
   };
 
   Engine& engine_;

@@ -105,11 +105,13 @@ std::string Recording::differences(const json& a, const json& b) {
 }
 
 json Recording::headerLine() const {
-  return {{"recording", "parking"},
-          {"version", version},
-          {"ads", headlessAds ? "headless" : "window"},
-          {"screen", {screen.x, screen.y}},
-          {"store", store}};
+  json j = {{"recording", "parking"},
+            {"version", version},
+            {"ads", headlessAds ? "headless" : "window"},
+            {"screen", {screen.x, screen.y}},
+            {"store", store}};
+  if (preferences) j["preferences"] = *preferences;
+  return j;
 }
 
 json Recording::eventLine(int64_t tick, const InputEvent& e) {
@@ -166,6 +168,10 @@ std::optional<Recording> Recording::read(const std::string& path, std::string* e
       if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2) {
         if (!readFloat(j["screen"][0], &r.screen.x) || !readFloat(j["screen"][1], &r.screen.y))
           return fail("\"screen\" needs two numbers");
+      }
+      if (j.contains("preferences")) {
+        if (!j["preferences"].is_object()) return fail("\"preferences\" needs an object");
+        r.preferences = j["preferences"];
       }
       if (j.contains("store")) {
         if (!j["store"].is_object()) return fail("\"store\" needs an object of integers");

@@ -1,6 +1,6 @@
 #pragma once
 // A run's input as (tick, event), with what it takes to start the same way (version, the
-// store at the start, the ad mode, the screen) and, once it ends, the state it reached.
+// store and the player's settings at the start, the ad mode, the screen) and, once it ends, the state it reached.
 // Stored as JSON lines: a header line, one line per event, and an end line.
 #include <cstdint>
 #include <map>
@@ -25,6 +25,7 @@ class Recording {
 
   std::string version;
   std::map<std::string, int32_t> store;  // at the start
+  std::optional<nlohmann::json> preferences;  // the player's settings at the start (steering, ...)
   bool headlessAds = true;               // which way full-screen ads close
   Vec2 screen{};                         // the UI layout's size at the start
   std::vector<Entry> events;             // in the order the game took them

@@ -146,6 +146,37 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     host_.post(e);
     return std::nullopt;
   }
+  if (cmd == "key") {
+    if (args < 1 || args > 2) return usage("key NAME [FRAMES]");
+    static const std::map<std::string, Key> keys = {
+        {"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left}, {"right", Key::Right},
+        {"enter", Key::Enter}, {"escape", Key::Back}, {"p", Key::Pause},   {"start", Key::Pause}};
+    if (w[1] == "f11") {
+      if (args == 2) return usage("key f11");
+      std::string err;
+      if (!host_.toggleFullscreen || !host_.toggleFullscreen(&err))
+        return "key f11: " + (err.empty() ? std::string("not available") : err);
+      frames(1);
+      return std::nullopt;
+    }
+    auto k = keys.find(w[1]);
+    if (k == keys.end()) return "key: no key \"" + w[1] + "\" (up, down, left, right, enter, escape, p, start, f11)";
+    long long n = 1;
+    if (args == 2) {
+      auto v = toInt(w[2]);
+      if (!v || *v < 1 || *v > 100000000) return "key needs a whole number of frames, 1 or more";
+      n = *v;
+    }
+    // Down, held for the frames, then up, as the keyboard would.
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyDown;
+    e.code = int32_t(k->second);
+    host_.post(e);
+    frames(int(n));
+    e.kind = InputEvent::Kind::KeyUp;
+    host_.post(e);
+    return std::nullopt;
+  }
   if (cmd == "store") {
     if (args != 2) return usage("store KEY VALUE");
     auto v = toInt(w[2]);

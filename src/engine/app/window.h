@@ -16,6 +16,10 @@ struct FrameView {
   std::optional<uint32_t> wheel;  // the steering-wheel image and its drawn angle in degrees
   float wheelAngle = 0;
   float gameSeconds = 0;  // scaled game time the frame's ticks advanced (spinning wheels)
+  bool replayingCrash = false;   // the scene shows the crash again, slowed down
+  std::optional<Vec3> mark;      // a point to mark in the world: where the crash happened
+  bool steerButtons = false;  // the wheel is drawn as left/right buttons (the player's choice)
+  int steerHeld = 0;          // which of them is held: -1 left, 1 right
 };
 
 class Window {
@@ -33,6 +37,8 @@ class Window {
   virtual double now() const = 0;
   // Draws the current scene, its UI and overlays, and presents the frame; never faster than the display.
   virtual void render(const FrameView& view) = 0;
+  // F11: into fullscreen or back, with or without a window manager (nothing without a window).
+  virtual void toggleFullscreen() {}
   // Writes the current frame as PNG; false and a reason when it cannot.
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
   // True once for each press of the bug-report key since the last call.

@@ -12,6 +12,8 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/fullscreen.h"
+#include "engine/app/icon.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
@@ -38,6 +40,7 @@ class SdlWindow final : public Window {
       : engine_(engine), win_(win), gl_(gl), renderer_(std::make_unique<SceneRenderer>(engine.loader().assetsDir())) {}
 
   ~SdlWindow() override {
+    *alive_ = false;
     AudioOut::setBackend(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
@@ -68,6 +71,12 @@ class SdlWindow final : public Window {
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
+    // The player's settings apply the moment they change.
+    engine_.preferences().onChange([this, live = alive_](const PlayerSettings& p) {
+      if (!*live) return;
+      if (audio_) audio_->setMasterVolume(p.muted ? 0 : p.volume);
+      overlay_ = p.frameOverlay;
+    });
     lastDraw_ = lastPresent_ = now();
     return true;
   }
@@ -111,18 +120,22 @@ class SdlWindow final : public Window {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           bool down = e.type == SDL_KEYDOWN;
-          if (e.key.repeat) break;
+          auto key = keyOf(e.key.keysym.scancode);
+          // A held arrow walks on through a menu; any other key held acts once.
+          bool arrow = key && (*key == Key::Up || *key == Key::Down || *key == Key::Left || *key == Key::Right);
+          if (e.key.repeat && !(down && arrow)) break;
           SDL_Keycode sym = e.key.keysym.sym;
           if (down && sym == SDLK_F11) {
-            bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            fullscreen_.toggle();
           } else if (down && sym == SDLK_F3) {
-            overlay_ = !overlay_;
+            PlayerSettings p = engine_.preferences().get();
+            p.frameOverlay = !p.frameOverlay;
+            engine_.preferences().set(p);
           } else if (down && sym == SDLK_F4) {
             gizmos_ = !gizmos_;
           } else if (down && sym == SDLK_F9) {
             bugReport_ = true;
-          } else if (auto key = keyOf(e.key.keysym.scancode)) {
+          } else if (key) {
             InputEvent k;
             k.kind = down ? K::KeyDown : K::KeyUp;
             k.code = int32_t(*key);
@@ -195,6 +208,7 @@ class SdlWindow final : public Window {
   }
 
   double now() const override { return pk::engine::now(); }
+  void toggleFullscreen() override { fullscreen_.toggle(); }
   bool bugReportRequested() override { return std::exchange(bugReport_, false); }
   bool shows() const override { return true; }
   void setPaced(bool paced) override { paced_ = paced; }
@@ -323,6 +337,14 @@ class SdlWindow final : public Window {
         scene->forEachBehaviour([&](uint32_t, BehaviourSlot& slot) {
           if (slot.enabled && slot.behaviour) slot.behaviour->onDrawGizmos(rec);
         });
+      if (view_.mark) {
+        // The point of contact: a red star inside two rings.
+        Vec3 c = *view_.mark;
+        rec.setColor({1, 0.15f, 0.1f, 1});
+        rec.drawWireSphere(c, 0.45f);
+        rec.drawWireSphere(c, 0.9f);
+        for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
+      }
       renderer_->render(*scene, drawW_, drawH_, rec.lines, dt);
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
@@ -340,10 +362,19 @@ class SdlWindow final : public Window {
     if (scene) {
       std::map<uint32_t, float> turn;
       if (view_.wheel) turn[*view_.wheel] = view_.wheelAngle;
-      UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
+      // The crash replay takes the whole screen; the fail panel shows when it ends.
+      UiDrawList list = view_.replayingCrash ? UiDrawList{} : buildUiDrawList(*scene, engine_.ui(), turn);
+      if (!view_.replayingCrash) {
+        if (view_.steerButtons)
+          if (auto w = TouchControls::findWheel(*scene))
+            if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list, *w, *r, view_.steerHeld);
+        if (auto f = engine_.focus().shown(*scene, engine_.ui()))
+          if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list, *r, std::max(3.0f, 8 * engine_.ui().scale()));
+      }
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
+    if (view_.replayingCrash) drawReplayCaption();
     if (overlay_) drawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -366,6 +397,16 @@ class SdlWindow final : public Window {
       }
       list.push_back(std::move(item));
     }
+  }
+
+  void drawReplayCaption() {
+    const char* text = "The crash, slowed down - tap to skip";
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    float size = std::max(22.0f, float(drawH_) * 0.035f);
+    ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text);
+    ImVec2 at{(float(drawW_) - extent.x) / 2, float(drawH_) * 0.03f};
+    dl->AddRectFilled({at.x - 14, at.y - 8}, {at.x + extent.x + 14, at.y + extent.y + 8}, IM_COL32(0, 0, 0, 170), 8);
+    dl->AddText(ImGui::GetFont(), size, at, IM_COL32(255, 235, 120, 255), text);
   }
 
   void drawOverlay() {
@@ -401,6 +442,8 @@ class SdlWindow final : public Window {
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
   std::deque<float> history_;
+  Fullscreen fullscreen_{win_};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
@@ -465,6 +508,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   if (!win || !gl) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open the game window (" + why + ")");
+  }
+  std::vector<uint8_t> icon = drawIcon(64);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(win, surface);  // SDL copies the pixels
+    SDL_FreeSurface(surface);
   }
   SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);

@@ -10,6 +10,8 @@
 
 #include "engine/core/catalogue.h"
 #include "engine/core/loader.h"
+#include "engine/core/menu_focus.h"
+#include "engine/core/preferences_file.h"
 #include "engine/core/scene.h"
 #include "engine/core/ui.h"
 #include "platform/registry.h"
@@ -60,15 +62,29 @@ struct DriveInput {
   bool brake = false;  // handbrake / space
 };
 
+// Keys that work the menus: arrows (or a stick) move the focus, Enter (A) presses, Back
+// (Escape, B) is the back key, Pause (P, Start) pauses and resumes play.
+enum class MenuKey { Up, Down, Left, Right, Enter, Back, Pause };
+
 // Input of the current frame, fed by the window, the script runner or tests.
 class InputState final : public Input {
  public:
   bool backHeld() const override { return back_; }
+  bool backPressed() const override;
   void setBack(bool held) { back_ = held; }
+  // A key press, delivered with the next frame.
+  void pressKey(MenuKey key) { queued_.push_back(key); }
+  // Starts a frame: the keys pressed since the last one become this frame's.
+  void beginFrame() {
+    frameKeys_.swap(queued_);
+    queued_.clear();
+  }
+  const std::vector<MenuKey>& frameKeys() const { return frameKeys_; }
   DriveInput drive;  // the one driving input all controls feed
 
  private:
   bool back_ = false;
+  std::vector<MenuKey> queued_, frameKeys_;
 };
 
 // What the app does with openUrl and quit; tests and headless runs record instead.
@@ -78,9 +94,20 @@ class AppServices final : public App {
   void quit() override { quitRequested = true; }
   void debugPrint(std::string_view message) override;
 
+  // Says, in one line, when a page could not be opened; cheap while nothing is launching.
+  void reapLaunches();
+  bool launching() const { return !launches_.empty(); }
+
   bool launchBrowser = true;       // false: record the address only
   bool quitRequested = false;
   std::vector<std::string> opened; // every address accepted, in order
+
+ private:
+  struct Launch {
+    int pid;
+    std::string url;
+  };
+  std::vector<Launch> launches_;
 };
 
 // Only http and https addresses with no control characters go to the system.
@@ -129,6 +156,9 @@ class Engine final : public Scenes {
   const Services& services() const { return services_; }
   void setPhysics(Physics* physics) { services_.physics = physics; }
   UiLayout& ui() { return ui_; }
+  MenuFocus& focus() { return focus_; }
+  // The player's settings; in memory until the app gives it a file.
+  PreferencesFile& preferences() { return prefs_; }
   const SceneLoader& loader() const { return loader_; }
   // Called after each store-touching frame so writes commit at the frame's end.
   std::function<void()> endOfFrame;
@@ -148,6 +178,8 @@ class Engine final : public Scenes {
   int64_t loads_ = 0;
   std::vector<System*> systems_;
   UiLayout ui_;
+  MenuFocus focus_;
+  PreferencesFile prefs_;
 };
 
 // A physics stand-in that hits nothing; tests replace it with a fixture.

@@ -646,6 +646,8 @@ fs::path findAssetsDir() {
   if (n > 0) {
     buf[n] = 0;
     fs::path exe(buf);
+    fs::path installed = exe.parent_path() / PARKING_INSTALLED_ASSETS;
+    if (fs::exists(installed / "scenes")) return installed.lexically_normal();
     for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
          dir = dir.parent_path()) {
       if (fs::exists(dir / "assets" / "scenes")) return dir / "assets";

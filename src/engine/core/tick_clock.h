@@ -22,6 +22,8 @@ class TickClock {
     owed_ = std::max(owed_ - n * kTickSeconds, 0.0);
     return n;
   }
+  // Ticks handed out by advance() but not run yet are owed again.
+  void giveBack(int ticks) { owed_ += ticks * kTickSeconds; }
   // How far real time has gone into the next tick, 0..1: drawn poses interpolate by it.
   double alpha() const { return std::clamp(owed_ / kTickSeconds, 0.0, 1.0); }
   // Forgets owed time (after a pause in the background).

@@ -118,10 +118,20 @@ void line(Level& lv, P2 a, P2 b, float width, const char* material) {
   lv.parts.plane(lv.parts.name("line"), {(a.x + b.x) / 2, (a.z + b.z) / 2}, 0.012f, width, len, material, yaw);
 }
 
+// A kerb stands higher than it looks, so a car touches it with its body, not only its wheels.
+void kerb(Level& lv, P2 at, float yaw, float length) {
+  json& k = lv.parts.box(lv.parts.name("kerb"), at, kGround + 0.3f, 0.3f, 0.6f, length, "kerb", yaw);
+  k["components"]["renderer"]["params"]["y"] = 0.3;
+  k["components"]["renderer"]["castShadows"] = false;
+  k["position"][1] = kGround + 0.15f;
+  k["components"]["collider"]["center"] = LevelParts::r3(0, 0.15f, 0);
+}
+
 void yard(Level& lv) {
   Area a = lv.area;
   ground(lv, "yardFloor", "grass", 3.0f);
   enclose(lv, 1.1f, 0.2f, "fence");
+  for (float x : {a.left + 0.15f, a.right - 0.15f}) kerb(lv, {x, a.midZ()}, 0, a.length());
   // Painted edge of the yard and the school's practice lane up the middle.
   float in = 0.8f;
   line(lv, {a.left + in, a.back + in}, {a.left + in, a.front - in}, 0.15f, "paintWhite");
@@ -168,16 +178,8 @@ void basement(Level& lv, const json* lights, const Ctx& c) {
 void street(Level& lv, const json* lights, const Ctx& c) {
   Area a = lv.area;
   ground(lv, "asphalt", "pavement", 0.5f);
-  // Kerbs close the carriageway on both sides; they stand higher than they look, so a car
-  // touches them with its body, not only its wheels. Barriers close the road at both ends.
-  for (float x : {a.left - 0.15f, a.right + 0.15f}) {
-    json& k = lv.parts.box(lv.parts.name("kerb"), {x, a.midZ()}, kGround + 0.3f, 0.3f, 0.6f,
-                           a.length() + 0.6f, "kerb", 0);
-    k["components"]["renderer"]["params"]["y"] = 0.3;
-    k["components"]["renderer"]["castShadows"] = false;
-    k["position"][1] = kGround + 0.15f;
-    k["components"]["collider"]["center"] = LevelParts::r3(0, 0.15f, 0);
-  }
+  // Kerbs close the carriageway on both sides, barriers the road at both ends.
+  for (float x : {a.left - 0.15f, a.right + 0.15f}) kerb(lv, {x, a.midZ()}, 0, a.length() + 0.6f);
   for (float z : {a.back - 0.3f, a.front + 0.3f})
     lv.parts.standing(lv.parts.name("roadBlock"), {a.midX(), z}, "barrier",
                       {{"length", a.width()}, {"height", 1.0}, {"thickness", 0.6}}, a.width(), 1.0f,
@@ -382,7 +384,7 @@ const json& LevelBuilder::materials() {
     "ceiling": {"color": "#6e6c68", "texture": "concrete", "floats": {"tiling": 0.5}},
     "lampGlow": {"shader": "unlit", "color": "#fff6dc"},
     "hazard": {"color": "#ffffff", "texture": "stripes", "floats": {"tiling": 2}},
-    "asphalt": {"color": "#8e9096", "texture": "asphalt", "floats": {"tiling": 1}},
+    "asphalt": {"color": "#c4c6cb", "texture": "asphalt", "floats": {"tiling": 1}},
     "kerb": {"color": "#ffffff", "texture": "kerb", "floats": {"tiling": 1}},
     "pavement": {"color": "#c4bfb5", "texture": "tiles", "floats": {"tiling": 2}},
     "brick": {"color": "#ffffff", "texture": "brick", "floats": {"tiling": 1}},

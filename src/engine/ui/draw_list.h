@@ -42,6 +42,11 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
 // Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
                            const std::map<uint32_t, float>& rotations = {});
+// Draws the steering wheel's rectangle as two arrow buttons, its left and right halves, in
+// place of the wheel's own items; `held` (-1 left, 1 right, 0 none) lights one.
+void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held);
+// A frame around the focused button, `px` thick, drawn over everything so far.
+void drawFocusFrame(UiDrawList& list, const ScreenRect& r, float px);
 // The image shapes imagePolys draws.
 const std::vector<std::string>& imageShapes();
 // Area of a polygon (for tests and fill checks).

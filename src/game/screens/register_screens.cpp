@@ -2,6 +2,7 @@
 #include "game/screens/Loading.h"
 #include "game/screens/Menu.h"
 #include "game/screens/ModeSelection.h"
+#include "game/screens/SettingsPanel.h"
 #include "game/screens/level_selection.h"
 
 namespace pk {
@@ -10,6 +11,7 @@ void registerScreensBehaviours(Registry& registry) {
   registry.add<Loading>("Loading");
   registry.add<Menu>("Menu");
   registry.add<ModeSelection>("ModeSelection");
+  registry.add<SettingsPanel>("SettingsPanel");
   registry.add<PracticeLevels>("PracticeLevels");
   registry.add<BasementLevels>("BasementLevels");
   registry.add<RoadLevels>("RoadLevels");
