@@ -11,8 +11,12 @@
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
+#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/recording.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
@@ -169,6 +173,9 @@ int runApp(int argc, char** argv) {
     engine.preferences() = PreferencesFile(dataDir / "preferences.json");
   }
   engine.endOfFrame = [&] { store->commit(); };
+#ifdef __EMSCRIPTEN__
+  PageProbe::attach(engine, *store);
+#endif
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
   // The scene ends while the modules that follow it are still alive.
@@ -233,16 +240,14 @@ int runApp(int argc, char** argv) {
   loop.afterDraw = [&] {
     if (engine.scene()) modules.crash->restore(*engine.scene());
   };
-  // The window keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = window->shows() && !replay;
+  // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
+  bool keepForReports = (window->shows() || opt.hasScript) && !replay;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
   loop.onEvent = [&](int64_t tick, const InputEvent& e) {
     if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
     if (keepForReports) kept.events.push_back({tick, e});
   };
-  loop.afterFrame = [&] {
-    if (recordOut) recordOut.flush();
-    if (!window->bugReportRequested() || !keepForReports) return;
+  auto saveReport = [&]() -> std::optional<std::filesystem::path> {
     store->commit();
     Recording report = kept;
     report.endTick = loop.ticks();
@@ -251,6 +256,11 @@ int runApp(int argc, char** argv) {
     auto saved = saveBugReport(dataDir, report, timestamp(), &why);
     if (!why.empty()) Log::write(why);
     if (saved) Log::write("bug report saved: " + saved->string());
+    return saved;
+  };
+  loop.afterFrame = [&] {
+    if (recordOut) recordOut.flush();
+    if (window->bugReportRequested() && keepForReports) saveReport();
   };
 
   int code = kOk;
@@ -286,6 +296,10 @@ int runApp(int argc, char** argv) {
         return true;
       };
       host.storeValues = [&] { return store->all(); };
+      host.bugReport = [&] {
+        auto saved = saveReport();
+        return saved ? saved->string() : std::string();
+      };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
       // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
@@ -305,9 +319,7 @@ int runApp(int argc, char** argv) {
       scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window->shows() && !replay && !scriptQuit)
-      while (loop.frame()) {
-      }
+    if (window->shows() && !replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;

@@ -6,6 +6,7 @@
 #include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
+#include "engine/ui/tap_shake.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_system.h"
 
@@ -52,6 +53,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
+  m.systems.push_back(std::make_unique<TapShake>());
   // Sound components exist in every run, so headless and windowed runs build the same scenes;
   // headless, no backend is installed and every clip is silent.
   m.systems.push_back(std::make_unique<SoundSystem>());

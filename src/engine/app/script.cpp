@@ -254,6 +254,13 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     out_ << printObject(o) << "\n";
     return std::nullopt;
   }
+  if (cmd == "bugreport") {
+    if (args != 0) return usage("bugreport");
+    std::string path = host_.bugReport ? host_.bugReport() : std::string();
+    if (path.empty()) return "bugreport: the report could not be saved";
+    out_ << json{{"bugReport", path}}.dump() << "\n";
+    return std::nullopt;
+  }
   if (cmd == "quit") {
     if (args != 0) return usage("quit");
     quit_ = true;

@@ -1,6 +1,9 @@
 // The game window on SDL2 and OpenGL: events become input and taps, frames become pixels.
 #include <SDL.h>
 #include <imgui.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -67,7 +71,7 @@ class SdlWindow final : public Window {
     if (!painter_.loadFonts(&why)) Log::write("ui: " + why + "; using the built-in font");
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(kGlslVersion);
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
@@ -471,9 +475,14 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -481,7 +490,18 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GLContext gl = nullptr;
   std::string why;
   // Smooth edges where a GPU offers them; software GL draws plain, which is several times faster.
-  for (int samples : {4, 0}) {
+  std::vector<int> sampleCounts = {4, 0};
+#ifdef __EMSCRIPTEN__
+  // A canvas keeps the first context made on it, and a browser names its WebGL, not the GPU:
+  // a scratch canvas's unmasked renderer tells software drawing before the game's is made.
+  if (EM_ASM_INT({
+        var g = document.createElement("canvas").getContext("webgl2");
+        var e = g && g.getExtension("WEBGL_debug_renderer_info");
+        return e && /SwiftShader|llvmpipe|softpipe/.test(g.getParameter(e.UNMASKED_RENDERER_WEBGL)) ? 1 : 0;
+      }))
+    sampleCounts = {0};
+#endif
+  for (int samples : sampleCounts) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     win = SDL_CreateWindow("Parking", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);

@@ -31,6 +31,8 @@ class System {
   virtual void physicsUpdate(Scene&, double /*scaledDt*/) {}
   // After every update and timed sequence: cameras, visuals.
   virtual void lateUpdate(Scene&, float /*scaledDt*/) {}
+  // A tap landed on a UI element with no button to press (a lock over a level).
+  virtual void tapSwallowed(Scene&, uint32_t /*element*/) {}
 };
 
 class GameClock final : public Clock {
@@ -44,7 +46,7 @@ class GameClock final : public Clock {
 
   // Starts a frame of `realDelta` seconds (the app always passes one tick).
   void beginFrame(float realDelta) {
-    delta_ = realDelta < 0 ? 0 : realDelta;
+    delta_ = realDelta;
     time_ += double(delta_) * scale_;
     ++frames_;
   }

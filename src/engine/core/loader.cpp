@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <algorithm>
 #include <initializer_list>
@@ -56,6 +58,11 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
       {"sound",
        {{"onEnable", K::String}, {"onCollision", K::String}, {"layers", K::Numbers},
         {"tags", K::Strings}, {"volume", K::Number}}},
+      {"carInfo",
+       {{"title", K::String}, {"topSpeed", K::Number}, {"acceleration", K::Number},
+        {"handling", K::Number}}},
+      {"carStat", {{"car", K::String}, {"stat", K::String, {"title", "topSpeed", "acceleration", "handling"}}}},
+      {"shakeOnTap", {{"clip", K::String}, {"volume", K::Number}}},
       {"engineSound",
        {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
         {"volume", K::Number}, {"enabled", K::Bool}}},
@@ -231,6 +238,9 @@ struct SceneLoader::Pending {
   };
   std::vector<FieldRef> fields;
   std::vector<ButtonRef> buttons;
+  std::vector<ButtonRef> carStats;  // labels that show a car's figure
+  std::set<std::string> sceneOwn;                 // the scene file's own materials
+  std::map<std::string, json> materialSource;  // what prefabs and levels brought, to catch a clash
 };
 
 SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry)
@@ -327,18 +337,25 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
   json obj = raw.is_object() && raw.contains("level") ? expandLevel(raw, file, ptr)
                                                       : expandPrefab(raw, file, ptr, 0);
   if (obj.contains("materials")) {
-    // Prefabs and levels bring the materials they name; the scene's own come first.
+    // Prefabs and levels bring the materials they name; the scene's own come first. Two of
+    // them defining one name differently would make a car look different by load order.
     const json& ms = obj["materials"];
-    if (!ms.is_object()) c.at("materials").fail("expected an object of materials");
-    for (auto& [mname, mj] : ms.items())
-      if (!scene.materials.count(mname))
-        scene.materials[mname] = material(mname, mj, c.at("materials").at(mname));
+    Ctx mc = c.at("materials");
+    if (!ms.is_object()) mc.fail("expected an object of materials");
+    for (auto& [mname, mj] : ms.items()) {
+      if (pending.sceneOwn.count(mname)) continue;
+      auto [it, fresh] = pending.materialSource.emplace(mname, mj);
+      if (!fresh && it->second != mj)
+        mc.at(mname).fail("material \"" + mname + "\" is already defined differently in this scene");
+      if (fresh) scene.materials[mname] = material(mname, mj, mc.at(mname));
+    }
     obj.erase("materials");
   }
   checkKeys(obj, c,
             {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
              "behaviours", "children"});
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
+
   uint32_t i = scene.create(str(obj["name"], c.at("name")), parent);
   ObjectData& d = scene.data(i);
   if (obj.contains("tag")) d.tag = str(obj["tag"], c.at("tag"));
@@ -481,6 +498,7 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
       } else if (auto rules = moduleKinds().find(kind); rules != moduleKinds().end()) {
         checkModuleComponent(j, k, rules->second);
         d.extra[kind] = j;
+        if (kind == "carStat") pending.carStats.push_back({i, k.ptr});
       } else {
         k.fail("unknown component \"" + kind + "\"");
       }
@@ -527,16 +545,18 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   Ctx c{file, ""};
   checkKeys(doc, c, {"name", "skybox", "materials", "objects"});
   auto scene = std::make_unique<Scene>(name, buildIndex, services);
+  Pending pending;
   if (doc.contains("name") && str(doc["name"], c.at("name")) != name)
     c.at("name").fail("the file is named for scene \"" + name + "\" but says \"" +
                       doc["name"].get<std::string>() + "\"");
   if (doc.contains("materials")) {
     const json& ms = doc["materials"];
     if (!ms.is_object()) c.at("materials").fail("expected an object of materials");
-    for (auto& [mname, mj] : ms.items())
+    for (auto& [mname, mj] : ms.items()) {
       scene->materials[mname] = material(mname, mj, c.at("materials").at(mname));
+      pending.sceneOwn.insert(mname);
+    }
   }
-  Pending pending;
   if (doc.contains("objects")) {
     const json& objs = doc["objects"];
     if (!objs.is_array()) c.at("objects").fail("expected an array of objects");
@@ -614,6 +634,33 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
       case FieldKind::ColorValue: *static_cast<Color*>(addr) = color(v, fc); break;
       case FieldKind::String: *static_cast<std::string*>(addr) = str(v, fc); break;
     }
+  }
+  // A label that shows a car's figure takes it from that car's own definition.
+  for (auto& ref : pending.carStats) {
+    ObjectData& d = scene->data(ref.object);
+    const json& stat = d.extra["carStat"];
+    Ctx sc{file, ref.ptr};
+    if (!d.label) sc.fail("a carStat needs a label on its object");
+    std::string path = stat.value("car", ""), key = stat.value("stat", "title");
+    SceneObject car = scene->findPath(path, false);
+    if (!car) sc.at("car").fail("no object at path \"" + path + "\"");
+    const auto& extra = scene->data(car.index()).extra;
+    auto info = extra.find("carInfo");
+    if (info == extra.end() || !info->second.contains(key))
+      sc.at("stat").fail("\"" + path + "\" has no carInfo " + key);
+    const json& v = info->second[key];
+    std::string text;
+    if (v.is_string()) {
+      text = v.get<std::string>();
+    } else {
+      char buf[32];
+      double x = v.get<double>();
+      std::snprintf(buf, sizeof buf, x == std::floor(x) ? "%.0f" : "%.1f", x);
+      text = buf;
+    }
+    std::string& shown = d.label->text;
+    size_t at = shown.find("{}");
+    shown = at == std::string::npos ? text : shown.substr(0, at) + text + shown.substr(at + 2);
   }
   for (auto& bref : pending.buttons) {
     Ctx bc{file, bref.ptr};

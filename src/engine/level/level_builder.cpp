@@ -28,9 +28,11 @@ struct Ctx {
 
 void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) c.fail("expected an object");
-  for (auto& [k, _] : j.items())
+  for (const auto& item : j.items()) {
+    const std::string& k = item.key();  // a plain name: clang 14 (the browser build) cannot capture a binding
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
       c.at(k).fail("unknown key \"" + k + "\"");
+  }
 }
 float num(const json& j, const Ctx& c) {
   if (!j.is_number()) c.fail("expected a number");
@@ -326,11 +328,22 @@ void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
                                                             {"speed", positive(j, "speed", 5, c)}}}}}});
 }
 
+// The level's own sun (a night, a dusk), ahead of the scene's in hierarchy order while the
+// level is shown.
+void sun(Level& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"color", "intensity", "ambient", "height", "from"});
+  json light = {{"color", j.contains("color") ? j["color"] : json("#fff4e0")},
+                {"intensity", num(j, "intensity", 1.1f, c)}, {"ambient", num(j, "ambient", 0.35f, c)}};
+  if (!light["color"].is_string()) c.at("color").fail("expected a colour \"#rrggbb\"");
+  lv.parts.children.push_back({{"name", "sun"}, {"euler", {num(j, "height", 50, c), num(j, "from", -30, c), 0}},
+                               {"components", {{"light", light}}}});
+}
+
 }  // namespace
 
 json LevelBuilder::build(const json& doc, const std::string& file) {
   Ctx c{file, ""};
-  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights", "sun"});
   Level lv;
   if (!doc.contains("theme")) c.fail("needs a \"theme\"");
   lv.theme = oneOf(doc["theme"], c.at("theme"), {"yard", "basement", "street"});
@@ -356,6 +369,7 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
   else if (lv.theme == "basement") basement(lv, lights, c.at("lights"));
   else street(lv, lights, c.at("lights"));
 
+  if (doc.contains("sun")) sun(lv, doc["sun"], c.at("sun"));
   if (!doc.contains("bay")) c.fail("needs a \"bay\"");
   bay(lv, doc["bay"], c.at("bay"));
   const json& obstacles = list(doc, "obstacles", c);

@@ -110,18 +110,15 @@ void LevelParts::wall(P2 at, float yaw, float length, float height, float thickn
 }
 
 void LevelParts::parkedCar(P2 at, float yaw, const std::string& paint) {
+  // Saloons, hatches and SUVs by turns of the paint, standing on their own wheels.
+  static const int kStyles[] = {2, 1, 5};
+  int style = kStyles[size_t(paint.empty() ? 0 : (paint.back() - '1' + 3) % 3)];
   json& o = standing(name("parkedCar"), at, "carBody",
-                     {{"length", 4.3}, {"width", 1.8}, {"height", 1.45}}, 1.8f, 1.4f, 4.3f, paint, yaw);
+                     {{"length", 4.3}, {"width", 1.8}, {"height", 1.45}, {"style", style}, {"wheels", 1},
+                      {"wheelRadius", 0.34}, {"wheelBase", 2.7}},
+                     1.8f, 1.4f, 4.3f, paint, yaw);
   o["components"]["renderer"]["materials"] = {paint, "carGlass"};
   o["components"]["collider"]["center"] = r3(0, 0.75f, 0);
-  for (int k = 0; k < 4; ++k) {
-    float x = k % 2 ? 0.78f : -0.78f, z = k < 2 ? 1.35f : -1.35f;
-    o["children"].push_back({{"name", "wheel" + std::to_string(k + 1)},
-                             {"position", r3(x, 0.34f, z)},
-                             {"components", {{"renderer", {{"mesh", "wheel"},
-                                                           {"params", {{"radius", 0.34}, {"width", 0.24}}},
-                                                           {"materials", {"tyre"}}}}}}});
-  }
 }
 
 void LevelParts::tree(P2 at, float size) {
