@@ -52,7 +52,7 @@ in vec3 vMoving;
 uniform sampler2D uTex;
 uniform sampler2DShadow uStaticShadow, uMovingShadow;
 uniform vec4 uColor;
-uniform float uSpec, uShadowTexel, uAmbient;
+uniform float uSpec, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom, uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
@@ -70,12 +70,9 @@ float inBox(vec3 p) {
 // drawn each frame over just them.
 float sunShadow(float ndl) {
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
-  float s = texture(uStaticShadow, vec3(vStatic.xy, vStatic.z - bias));
-  s = mix(1.0, s, inBox(vStatic));
-  vec2 o = vec2(uShadowTexel * 0.6);
-  float m = texture(uMovingShadow, vec3(vMoving.xy + o, vMoving.z - bias));
-  m += texture(uMovingShadow, vec3(vMoving.xy - o, vMoving.z - bias));
-  m = mix(1.0, m * 0.5, inBox(vMoving));
+  // One bilinear comparison each (a 2x2 blend): every further tap costs a tenth of the frame.
+  float s = mix(1.0, texture(uStaticShadow, vec3(vStatic.xy, vStatic.z - bias)), inBox(vStatic));
+  float m = mix(1.0, texture(uMovingShadow, vec3(vMoving.xy, vMoving.z - bias)), inBox(vMoving));
   return min(s, m);
 }
 void main() {
@@ -371,7 +368,7 @@ bool SceneRenderer::init(std::string* error) {
     if (!p) return false;
     auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
     lit_[v] = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
-               L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"), L("uShadowTexel"),
+               L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
                L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
                L("uFogColor"), L("uFog")};
   }
@@ -683,7 +680,6 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   float a = std::round((lo[0] + hi[0]) / 2 / texel) * texel, b = std::round((lo[1] + hi[1]) / 2 / texel) * texel;
   Vec3 center = sun.right * a + sun.up * b + sun.forward * dot(focus, sun.forward) - cam;
   vp = Mat4::ortho(-half, half, -half, half, 1, 300) * Mat4::view(center - sun.forward * 150.0f, sun.right, sun.up, sun.forward);
-  movingTexel_ = 1.0f / kMovingShadowSize;
   glBindFramebuffer(GL_FRAMEBUFFER, movingFbo_);
   glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -732,7 +728,6 @@ void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& staticVP, const 
     glUniform1i(l.tex, 0);
     glUniform1i(l.staticShadow, 1);
     glUniform1i(l.movingShadow, 2);
-    glUniform1f(l.shadowTexel, movingTexel_);
     glUniform3f(l.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
     glUniform3f(l.sunColor, sc.r * k, sc.g * k, sc.b * k);
     setColor(l.skyTop, sky.top);

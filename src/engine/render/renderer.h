@@ -114,7 +114,6 @@ class SceneRenderer {
   std::vector<char> wheelModel_, bodyAbove_;
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
-  float movingTexel_ = 1.0f / kMovingShadowSize;
   // What the baked map was drawn from: its scenery, the sun and the box.
   struct Baked {
     const Scene* scene = nullptr;
@@ -139,8 +138,7 @@ class SceneRenderer {
   size_t cachedSize_ = 0;
   struct LitProgram {
     unsigned id;
-    int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow,
-        shadowTexel;
+    int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
     int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
   } lit_[kLitVariants]{};
   struct SkyLocations {
