@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <set>
 
 #include "backends/imgui_impl_opengl3.h"
@@ -19,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/render/debug_lines.h"
 #include "engine/render/gl.h"
+#include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
 #include "engine/ui/controls.h"
@@ -41,7 +43,11 @@ class SceneWatch final : public System {
     sounds.sceneLoaded(scene);
     ++loads;
   }
+  void sceneStarted(Scene& scene) override {
+    if (live && started) started(scene);
+  }
   SoundSystem sounds;
+  std::function<void(Scene&)> started;
   long loads = 0;
   bool live = true;
 };
@@ -94,6 +100,13 @@ class SdlWindow final : public Window {
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
     watch_ = &newSceneWatch(engine_);
+    // Meshes, textures and baked shadows are made in the loading wait, not in the first frame.
+    watch_->started = [this](Scene& scene) {
+      SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
+      renderer_->prepare(scene, drawW_, drawH_);
+    };
+    if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
+      Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
     last_ = now();
     return true;
   }
@@ -192,6 +205,7 @@ class SdlWindow final : public Window {
     double t2 = now();
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
+    renderScale().update(frameDelta_ * 1000);
     history_.push_back(float(frameDelta_ * 1000));
     if (history_.size() > 180) history_.pop_front();
   }
@@ -334,7 +348,7 @@ class SdlWindow final : public Window {
         scene->forEachBehaviour([&](uint32_t, BehaviourSlot& slot) {
           if (slot.enabled && slot.behaviour) slot.behaviour->onDrawGizmos(rec);
         });
-      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt);
+      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, renderScale().scale());
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -392,7 +406,8 @@ class SdlWindow final : public Window {
     ImGui::Text("frame %.2f ms (%.0f fps)", double(avg), avg > 0 ? 1000.0 / double(avg) : 0.0);
     ImGui::Text("input %.2f  game %.2f  shadow %.2f  scene %.2f  ui %.2f  present %.2f ms", pumpMs_, gameMs_,
                 s.shadowMs, s.sceneMs, uiMs_, swapMs_);
-    ImGui::Text("%d draws, %d triangles, %dx%d", s.drawCalls, s.triangles, drawW_, drawH_);
+    ImGui::Text("%d draws, %d triangles, %dx%d, 3D at %.0f%%%s", s.drawCalls, s.triangles, drawW_, drawH_,
+                double(s.scale * 100), renderScale().fixed() ? " (fixed)" : "");
     std::vector<float> h(history_.begin(), history_.end());
     if (!h.empty()) ImGui::PlotLines("##ft", h.data(), int(h.size()), 0, nullptr, 0, 50, {360, 60});
     ImGui::End();

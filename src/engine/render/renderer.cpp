@@ -559,8 +559,10 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       if (!mc.seen) {
         mc.seen = true;
         mc.moving = body[i];
+        ++staticGeneration_;
       } else if (!mc.moving && (mc.pos != world || !(mc.rot == rot) || mc.scale != scale)) {
         mc.moving = true;
+        ++staticGeneration_;
       }
       mc.pos = world;
       mc.rot = rot;
@@ -587,7 +589,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
 void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
   // The scenery that casts, and a sum that changes when any of it comes or goes.
   casters_.clear();
-  uint64_t sum = 0;
+  uint64_t sum = staticGeneration_;
   for (const Draw& d : draws_)
     if (!d.moving && d.shadows) {
       casters_.push_back(&d);

@@ -134,6 +134,7 @@ class SceneRenderer {
     bool seen = false, moving = false;
   };
   std::unordered_map<const RendererData*, MeshCache> meshCache_;
+  uint64_t staticGeneration_ = 0;  // bumped when scenery is first seen or starts to move
   const Scene* cachedScene_ = nullptr;
   size_t cachedSize_ = 0;
   struct LitProgram {
