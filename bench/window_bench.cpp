@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "alloc_counter.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/window.h"
@@ -81,15 +82,26 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     state.SkipWithError(err->message().c_str());
     return;
   }
-  for (auto _ : state) frame();
+  bench::countImGuiAllocations();
+  for (int i = 0; i < 60; ++i) frame();  // steady: past the level's first frames
+  bench::AllocCounts a0 = bench::allocCounts();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  bench::AllocCounts a1 = bench::allocCounts();
+  // Ours: C++ new and ImGui; all: every malloc of the process, the GL driver's included.
+  state.counters["allocs_ours"] = double(a1.ours - a0.ours) / double(std::max<int64_t>(frames, 1));
+  state.counters["allocs_all"] = double(a1.all - a0.all) / double(std::max<int64_t>(frames, 1));
 }
 // The menus' own timings: the splash and the full-screen ad that follows a level's choice.
 const char* kRoad =
     "wait 5.2\ntap play\nframes 1\ntap roadParking\nframes 2\ntap level43\nwait 5.2\nback 1\nframes 30\n";
 const char* kBasement =
     "wait 5.2\ntap play\nframes 1\ntap basementParking\nframes 2\ntap level22\nwait 5.2\nback 1\nframes 30\n";
-BENCHMARK_CAPTURE(gameplayFrame, road43, kRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_CAPTURE(gameplayFrame, basement22, kBasement)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(gameplayFrame, road43, kRoad)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(gameplayFrame, basement22, kBasement)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 }  // namespace pk

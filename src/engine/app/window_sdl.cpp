@@ -363,11 +363,13 @@ class SdlWindow final : public Window {
     io.DeltaTime = std::max(io.DeltaTime, 1e-4f);
     ImGui::NewFrame();
     if (scene) {
-      std::map<uint32_t, float> turn;
-      if (auto w = touch_.wheelObject()) turn[*w] = touch_.wheelAngle();
-      UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
-      if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
-      painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
+      // Kept between frames (the list's items keep their storage): a steady UI allocates nothing.
+      auto w = touch_.wheelObject();
+      if (turn_.size() != (w ? 1u : 0u) || (w && !turn_.count(*w))) turn_.clear();
+      if (w) turn_[*w] = touch_.wheelAngle();
+      buildUiDrawList(*scene, engine_.ui(), turn_, list_);
+      if (HouseAdService* ads = HouseAdService::current()) appendAds(list_, ads->drawList(float(drawW_), float(drawH_)));
+      painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
     }
     if (overlay_) drawOverlay();
     ImGui::Render();
@@ -418,6 +420,9 @@ class SdlWindow final : public Window {
   SDL_GLContext gl_;
   std::unique_ptr<SceneRenderer> renderer_;
   UiPainter painter_;
+  UiDrawList list_;
+  std::map<uint32_t, float> turn_;
+  std::function<unsigned(const std::string&)> textureOf_ = [this](const std::string& n) { return renderer_->texture(n); };
   std::unique_ptr<MixerAudio> audio_;
   SceneWatch* watch_ = nullptr;
   bool imgui_ = false;

@@ -42,6 +42,9 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
 // Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
                            const std::map<uint32_t, float>& rotations = {});
+// The same into `list`, reusing its items' storage: a steady UI allocates nothing.
+void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
+                     UiDrawList& list);
 // The image shapes imagePolys draws.
 const std::vector<std::string>& imageShapes();
 // Area of a polygon (for tests and fill checks).
