@@ -574,11 +574,14 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     } else if (d.wheelCollider && !hasVisual(i)) {
       // A physics wheel with no visual of its own gets a tyre that steers and spins.
       const WheelColliderData& w = *d.wheelCollider;
-      float& spin = wheelSpin_[{&scene, i}];
-      spin = std::fmod(spin + w.rpm * 6.0f * dt, 360.0f);
-      Quat q = rot * Quat::angleAxis(w.steerAngle, Vec3::up()) * Quat::angleAxis(spin, Vec3::right());
-      std::map<std::string, float> params{{"radius", w.radius}, {"width", w.radius * 0.65f}};
-      const GpuMesh& g = mesh(kWheel, params);
+      WheelStandIn& st = wheelSpin_[{&scene, i}];
+      st.spin = std::fmod(st.spin + w.rpm * 6.0f * dt, 360.0f);
+      Quat q = rot * Quat::angleAxis(w.steerAngle, Vec3::up()) * Quat::angleAxis(st.spin, Vec3::right());
+      if (!st.mesh || st.radius != w.radius) {
+        st.radius = w.radius;
+        st.mesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}});
+      }
+      const GpuMesh& g = *st.mesh;
       Vec3 at = pos + rot.rotate(w.center);
       draws_.push_back({&g, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr, &kWheel, true, true, i});
       bound(draws_.back(), 1);

@@ -124,7 +124,11 @@ class SceneRenderer {
     Mat4 vp;      // anchor-relative world to the map's clip space
     bool valid = false;
   } baked_;
-  std::map<std::pair<const Scene*, uint32_t>, float> wheelSpin_;
+  struct WheelStandIn {
+    float spin = 0, radius = 0;
+    const GpuMesh* mesh = nullptr;
+  };
+  std::map<std::pair<const Scene*, uint32_t>, WheelStandIn> wheelSpin_;
   struct MeshCache {
     std::string name;
     std::map<std::string, float> params;
