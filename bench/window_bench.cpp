@@ -60,11 +60,21 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     ~SceneEnd() { engine.shutdown(); }
   } sceneEnd{engine};
   engine.loadNow(0);
+  // The first frame drawn of each new scene: its time shows whether the loading wait did the
+  // building (meshes, textures, shadows) or left it to the player's first frame.
+  const void* shown = nullptr;
+  bool firstOfScene = false;
+  double firstFrameMs = 0;
   auto frame = [&] {
+    auto t0 = std::chrono::steady_clock::now();
     if (!window->pump()) return false;
     modules.update(window->frameDelta());
     engine.frame(window->frameDelta());
     window->render();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (firstOfScene) firstFrameMs = ms;
+    firstOfScene = engine.scene() != shown;
+    shown = engine.scene();
     return true;
   };
   engine::ScriptHost host;
@@ -93,6 +103,7 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   bench::AllocCounts a1 = bench::allocCounts();
   // Ours: C++ new and ImGui; all: every malloc of the process, the GL driver's included.
   state.counters["allocs_ours"] = double(a1.ours - a0.ours) / double(std::max<int64_t>(frames, 1));
+  state.counters["first_frame_ms"] = firstFrameMs;
   state.counters["allocs_all"] = double(a1.all - a0.all) / double(std::max<int64_t>(frames, 1));
 }
 // The menus' own timings: the splash and the full-screen ad that follows a level's choice.

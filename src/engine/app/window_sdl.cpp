@@ -475,7 +475,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GLContext gl = nullptr;
   std::string why;
   // Smooth edges where a GPU offers them; software GL draws plain, which is several times faster.
-  for (int samples : {4, 0}) {
+  // Plain first: software GL is where start-up time is short, and a GPU reopens quickly (and
+  // falls back to plain again if it offers no multisampling).
+  const int tries[] = {0, 4, 0};
+  for (int t = 0; t < 3; ++t) {
+    int samples = tries[t];
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     win = SDL_CreateWindow("Parking", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
@@ -493,7 +497,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
                     gpu.find("swrast") != std::string::npos;
-    if (!samples || !software) break;
+    if (t > 0 || software) break;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(win);
     gl = nullptr;
