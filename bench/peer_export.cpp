@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
+#include "engine/app/null_window.h"
 #include "engine/app/script.h"
 #include "engine/core/memory_store.h"
 #include "engine/render/mesh.h"
@@ -76,19 +78,15 @@ int main(int argc, char** argv) {
   Engine engine(findAssetsDir(), registry, store);
   Modules modules = createModules(engine, registry, false);
   engine.loadNow(0);
-  double t = 0;
-  auto frame = [&] {
-    modules.update(1.0f / 60);
-    engine.frame(1.0f / 60);
-    t += 1.0 / 60;
-    return true;
-  };
+  NullWindow window;
+  GameLoop loop(engine, window);
+  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
+  auto frame = [&] { return loop.tick(); };
   ScriptHost host;
   host.engine = &engine;
   host.runFrame = frame;
-  host.now = [&] { return t; };
-  host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
-  host.backConsumed = [&] { return modules.backConsumed(); };
+  host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
+  host.post = [&](const InputEvent& e) { loop.post(e); };
   std::ifstream in(argv[1]);
   std::stringstream text;
   text << in.rdbuf();

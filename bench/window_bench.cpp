@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "alloc_counter.h"
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/window.h"
@@ -29,16 +30,10 @@ void fullFrame(benchmark::State& state) {
     return;
   }
   engine.loadDocument(engine::SceneLoader::parseFile(DEMO_SCENE), "WindowDemo", 1);
-  for (int i = 0; i < 10; ++i) {
-    window->pump();
-    engine.frame(window->frameDelta());
-    window->render();
-  }
-  for (auto _ : state) {
-    window->pump();
-    engine.frame(window->frameDelta());
-    window->render();
-  }
+  window->setPaced(false);
+  engine::GameLoop loop(engine, *window);
+  for (int i = 0; i < 10; ++i) loop.frame();
+  for (auto _ : state) loop.frame();
 }
 BENCHMARK(fullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -60,6 +55,9 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     ~SceneEnd() { engine.shutdown(); }
   } sceneEnd{engine};
   engine.loadNow(0);
+  window->setPaced(false);
+  engine::GameLoop loop(engine, *window);
+  loop.everyTick = [&] { modules.update(float(engine::kTickSeconds)); };
   // The first frame drawn of each new scene: its time shows whether the loading wait did the
   // building (meshes, textures, shadows) or left it to the player's first frame.
   const void* shown = nullptr;
@@ -67,22 +65,18 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   double firstFrameMs = 0;
   auto frame = [&] {
     auto t0 = std::chrono::steady_clock::now();
-    if (!window->pump()) return false;
-    modules.update(window->frameDelta());
-    engine.frame(window->frameDelta());
-    window->render();
+    bool ok = loop.tick();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (firstOfScene) firstFrameMs = ms;
     firstOfScene = engine.scene() != shown;
     shown = engine.scene();
-    return true;
+    return ok;
   };
   engine::ScriptHost host;
   host.engine = &engine;
   host.runFrame = frame;
-  host.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-  host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
-  host.backConsumed = [&] { return modules.backConsumed(); };
+  host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
+  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
   std::vector<engine::ScriptLine> lines;
   std::ostringstream out;
   engine::ScriptRunner runner(host, out);
@@ -93,11 +87,11 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     return;
   }
   bench::countImGuiAllocations();
-  for (int i = 0; i < 60; ++i) frame();  // steady: past the level's first frames
+  for (int i = 0; i < 60; ++i) loop.frame();  // steady: past the level's first frames
   bench::AllocCounts a0 = bench::allocCounts();
   int64_t frames = 0;
   for (auto _ : state) {
-    frame();
+    loop.frame();
     ++frames;
   }
   bench::AllocCounts a1 = bench::allocCounts();

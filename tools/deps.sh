@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, test and run; a no-op when all are present.
+# Installs the Debian packages the game needs to build and run; with --tests also those the
+# test suite and benchmarks need. A no-op when all are present.
+# usage: tools/deps.sh [--tests]
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libbullet-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libgl-dev
-  fonts-dejavu-core xvfb xauth xdg-utils
+  fonts-dejavu-core xdg-utils
 )
+if [ "${1:-}" = "--tests" ]; then
+  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,10 @@
 #include "engine/app/store.h"
 
+#include "engine/core/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/store/browser_storage.h"
+#endif
 
 namespace pk::engine {
 
@@ -11,10 +15,42 @@ struct SqliteHandle final : StoreHandle {
   void commit() override { sqlite.commit(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
 };
+struct MemoryHandle final : StoreHandle {
+  MemoryStore memory;
+  MemoryHandle() { store = &memory; }
+  void commit() override {}
+  std::map<std::string, int32_t> all() override { return {memory.values.begin(), memory.values.end()}; }
+};
+
+#ifdef __EMSCRIPTEN__
+// In the browser the folder is in memory: what SQLite writes is copied into browser storage.
+struct BrowserHandle final : StoreHandle {
+  BrowserStorage browser;  // first: puts the saved files back before SQLite opens them
+  SqliteStore sqlite;
+  explicit BrowserHandle(const std::filesystem::path& dir) : browser(dir), sqlite(dir) {
+    store = &sqlite;
+    browser.save();  // a damaged file set aside or a fresh file made on opening
+  }
+  void commit() override {
+    if (sqlite.commit()) browser.save();
+  }
+  std::map<std::string, int32_t> all() override { return sqlite.all(); }
+};
+#endif
 }  // namespace
 
+std::unique_ptr<StoreHandle> openMemoryStore(const std::map<std::string, int32_t>& values) {
+  auto h = std::make_unique<MemoryHandle>();
+  for (auto& [k, v] : values) h->memory.values[k] = v;
+  return h;
+}
+
 std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<BrowserHandle>(dataDir);
+#else
   return std::make_unique<SqliteHandle>(dataDir);
+#endif
 }
 
 }  // namespace pk::engine

@@ -1,11 +1,16 @@
 #include "engine/core/engine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cctype>
 
 #include "engine/core/log.h"
+#include "engine/core/tick_clock.h"
 
 extern char** environ;
 
@@ -36,15 +41,40 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
-  // Reap earlier launches; xdg-open returns quickly.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+#ifdef __EMSCRIPTEN__
+  // In the browser a new tab opens it; the game's page stays.
+  EM_ASM(window.open(UTF8ToString($0), "_blank", "noopener"), std::string(url).c_str());
+#else
+  reapLaunches();
   std::string arg(url);
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
+  // The launcher's own chatter (a line per browser it tries) stays out of our log.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   pid_t pid;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-    Log::write("could not start xdg-open to open " + arg);
+  int rc = posix_spawnp(&pid, "xdg-open", &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) {
+    Log::write("cannot open " + arg + ": xdg-open is not installed");
+    return;
+  }
+  launches_.push_back({pid, arg});
+#endif
+}
+
+void AppServices::reapLaunches() {
+  std::erase_if(launches_, [](const Launch& l) {
+    int status = 0;
+    pid_t r = waitpid(l.pid, &status, WNOHANG);
+    if (r == 0) return false;  // still running
+    if (r == l.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      Log::write("cannot open " + l.url + ": no web browser answered");
+    return true;
+  });
 }
 
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }
@@ -58,6 +88,13 @@ Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, Settin
   services_.app = &app_;
   services_.store = &store_;
   services_.physics = &noPhysics;
+  services_.prefs = &prefs_;
+}
+
+bool InputState::backPressed() const {
+  for (MenuKey k : frameKeys_)
+    if (k == MenuKey::Back) return true;
+  return false;
 }
 
 Engine::~Engine() { shutdown(); }
@@ -123,6 +160,7 @@ void Engine::install(std::unique_ptr<Scene> next) {
     scene_.reset();
   }
   scene_ = std::move(next);
+  ++loads_;
   Scene* sc = scene_.get();
   sc->onDestroy = [this, sc](uint32_t i) {
     for (System* s : systems_) s->objectDestroyed(*sc, i);
@@ -134,8 +172,11 @@ void Engine::install(std::unique_ptr<Scene> next) {
 
 void Engine::frame(float realDelta) {
   clock_.beginFrame(realDelta);
+  input_.beginFrame();
   if (scene_) {
     Scene& sc = *scene_;
+    // Menu keys act between frames, as taps do.
+    for (MenuKey k : input_.frameKeys()) focus_.key(sc, ui_, k);
     for (System* s : systems_) s->physicsUpdate(sc, clock_.deltaTime());
     sc.runStarts();
     sc.update();
@@ -144,15 +185,22 @@ void Engine::frame(float realDelta) {
     sc.flushDestroyed();
   }
   if (pendingLoad_) switchTo(*pendingLoad_);
+  app_.reapLaunches();
   if (endOfFrame) endOfFrame();
 }
 
+void Engine::tick() { frame(float(kTickSeconds)); }
+
 bool Engine::tap(Vec2 point) {
   if (!scene_) return false;
+  focus_.hide();
   auto element = ui_.hit(*scene_, point);
   if (!element) return false;
   auto button = ui_.buttonFor(*scene_, *element);
-  if (!button) return false;  // an overlay without a button swallows the tap
+  if (!button) {  // an overlay without a button swallows the tap
+    for (System* s : systems_) s->tapSwallowed(*scene_, *element);
+    return false;
+  }
   scene_->press(*button);
   return true;
 }

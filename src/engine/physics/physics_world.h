@@ -44,6 +44,9 @@ class PhysicsWorld final : public System, public Physics {
   Vec3 gravity{0, -9.81f, 0};
   // Run before every fixed step with its length: the drivers that set wheel torques.
   std::vector<std::function<void(Scene&, double)>> beforeStep;
+  // Told of every collision as it begins, before the objects hear of it: both objects and
+  // a point where they touch, in world space (the crash replay).
+  std::function<void(uint32_t, uint32_t, Vec3)> onContact;
   // Mesh colliders look their triangles up here; unknown names fall back to
   // assets/meshes/<name>.obj when an assets folder is set.
   std::map<std::string, TriangleMesh> meshes;
@@ -54,6 +57,20 @@ class PhysicsWorld final : public System, public Physics {
   // The body's pose in full precision: object position (not the centre of mass).
   bool bodyPosition(uint32_t object, double out[3]) const;
   bool inWorld(uint32_t object) const;  // the object's body or collider takes part now
+
+  // One solid collider taking part now, as a box in the world: a box collider exactly,
+  // any other shape by its bounds in its own frame. Triangle meshes are left out.
+  struct SolidPart {
+    uint32_t object = 0;  // the object that carries the collider
+    uint32_t owner = 0;   // the object a collision names: the body's owner, or the carrier
+    double center[3] = {0, 0, 0};
+    Quat rotation;
+    Vec3 halfExtents;
+    bool moving = false;  // part of a body that is not static
+  };
+  void solidParts(std::vector<SolidPart>& out) const;
+  // Told of every collision as it begins, with the two objects a behaviour would be given.
+  std::vector<std::function<void(uint32_t, uint32_t)>> onCollision;
 
  private:
   struct Impl;

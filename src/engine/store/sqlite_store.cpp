@@ -35,7 +35,11 @@ bool present(const fs::path& p) {
 
 // Renames without ever replacing what is already at `to`.
 bool renameNoReplace(const fs::path& from, const fs::path& to, std::string* why) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+#else
+  errno = ENOSYS;  // the browser's in-memory files: one page, nobody else renames there
+#endif
   if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
     if (present(to)) {
       errno = EEXIST;
@@ -290,8 +294,8 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
     pending_.emplace(std::string(key), value);
 }
 
-void SqliteStore::commit() {
-  if (pending_.empty()) return;
+bool SqliteStore::commit() {
+  if (pending_.empty()) return false;
   if (db_) {
     int rc = sqlite3_step(begin_);
     sqlite3_reset(begin_);
@@ -316,7 +320,7 @@ void SqliteStore::commit() {
       if (!failing_)
         Log::write("settings store: cannot save to " + path_.string() + ": " + why + "; will retry");
       failing_ = true;
-      return;
+      return false;
     }
     failing_ = false;
   }
@@ -324,6 +328,7 @@ void SqliteStore::commit() {
     if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
   saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind
   pending_.clear();
+  return db_ != nullptr;
 }
 
 std::map<std::string, int32_t> SqliteStore::all() const {

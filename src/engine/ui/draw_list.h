@@ -45,6 +45,11 @@ UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
 // The same into `list`, reusing its items' storage: a steady UI allocates nothing.
 void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
                      UiDrawList& list);
+// Draws the steering wheel's rectangle as two arrow buttons, its left and right halves, in
+// place of the wheel's own items; `held` (-1 left, 1 right, 0 none) lights one.
+void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held);
+// A frame around the focused button, `px` thick, drawn over everything so far.
+void drawFocusFrame(UiDrawList& list, const ScreenRect& r, float px);
 // The image shapes imagePolys draws.
 const std::vector<std::string>& imageShapes();
 // Area of a polygon (for tests and fill checks).
