@@ -240,16 +240,14 @@ int runApp(int argc, char** argv) {
   loop.afterDraw = [&] {
     if (engine.scene()) modules.crash->restore(*engine.scene());
   };
-  // The window keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = window->shows() && !replay;
+  // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
+  bool keepForReports = (window->shows() || opt.hasScript) && !replay;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
   loop.onEvent = [&](int64_t tick, const InputEvent& e) {
     if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
     if (keepForReports) kept.events.push_back({tick, e});
   };
-  loop.afterFrame = [&] {
-    if (recordOut) recordOut.flush();
-    if (!window->bugReportRequested() || !keepForReports) return;
+  auto saveReport = [&]() -> std::optional<std::filesystem::path> {
     store->commit();
     Recording report = kept;
     report.endTick = loop.ticks();
@@ -258,6 +256,11 @@ int runApp(int argc, char** argv) {
     auto saved = saveBugReport(dataDir, report, timestamp(), &why);
     if (!why.empty()) Log::write(why);
     if (saved) Log::write("bug report saved: " + saved->string());
+    return saved;
+  };
+  loop.afterFrame = [&] {
+    if (recordOut) recordOut.flush();
+    if (window->bugReportRequested() && keepForReports) saveReport();
   };
 
   int code = kOk;
@@ -293,8 +296,21 @@ int runApp(int argc, char** argv) {
         return true;
       };
       host.storeValues = [&] { return store->all(); };
+      host.bugReport = [&] {
+        auto saved = saveReport();
+        return saved ? saved->string() : std::string();
+      };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
+      // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
+      host.autopark = [&](double seconds) {
+        return modules.autopark(seconds, [&] { return loop.tick(); }, [&](const DriveInput& d) {
+          InputEvent e;
+          e.kind = InputEvent::Kind::Drive;
+          e.drive = d;
+          loop.post(e);
+        });
+      };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
