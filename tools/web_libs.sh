@@ -156,4 +156,6 @@ pc SDL2_mixer 2.6.2 "-I$PREFIX/include/SDL2" "-L$PREFIX/lib -lSDL2_mixer"
 
 printf '%s\n' "$KEY" > "$PREFIX/.done"
 rm -rf "$WORK"
+# Older sets of versions are not used again.
+for old in "$CACHE"/libs-* "$CACHE"/work-*; do [ "$old" = "$PREFIX" ] || rm -rf "$old"; done
 echo "$PREFIX"
