@@ -102,7 +102,8 @@ bool PathPlanner::clearOf(const OccupancyGrid& grid_, const Pose& p, double marg
   double dc = grid_.clearance(cx, cy);
   if (dc >= std::hypot(hl, hw) + margin) return true;
   if (dc < std::min(hl, hw) + margin) return false;
-  auto at = [&](double lon, double lat) {
+  // Structured bindings are copied in: clang 14 (the web build) cannot capture them.
+  auto at = [&, cx = cx, cy = cy](double lon, double lat) {
     return grid_.clearance(cx + lon * ch - lat * sh, cy + lon * sh + lat * ch);
   };
   // Along the middle: nothing nearer than the body's nearest edge plus the margin.
