@@ -102,7 +102,7 @@ bool PathPlanner::clearOf(const OccupancyGrid& grid_, const Pose& p, double marg
   double dc = grid_.clearance(cx, cy);
   if (dc >= std::hypot(hl, hw) + margin) return true;
   if (dc < std::min(hl, hw) + margin) return false;
-  // Copied in by name: clang 14 (the browser build) cannot capture a structured binding.
+  // Structured bindings are copied in: clang 14 (the web build) cannot capture them.
   auto at = [&, cx = cx, cy = cy](double lon, double lat) {
     return grid_.clearance(cx + lon * ch - lat * sh, cy + lon * sh + lat * ch);
   };
