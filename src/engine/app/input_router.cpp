@@ -1,5 +1,7 @@
 #include "engine/app/input_router.h"
 
+#include <utility>
+
 #include "engine/ads/house_ad_service.h"
 #include "engine/core/tick_clock.h"
 
@@ -46,6 +48,7 @@ void InputRouter::route(const InputEvent& e) {
           {Key::Right, MenuKey::Right}, {Key::Enter, MenuKey::Enter}, {Key::Back, MenuKey::Back},
           {Key::Pause, MenuKey::Pause}};
       if (auto it = menuKeys.find(Key(e.code)); it != menuKeys.end()) menu(it->second);
+      if (Key(e.code) == Key::Back) backTapped_ = true;
       break;
     }
     case K::KeyUp: keys_.erase(Key(e.code)); break;
@@ -141,7 +144,9 @@ void InputRouter::pointerUp(int64_t id, Vec2 p) {
 
 void InputRouter::settle() {
   followScene();
-  bool back = keys_.count(Key::Back) > 0;
+  // A back key let go within the tick it went down in still counts for that one tick.
+  bool tapped = std::exchange(backTapped_, false);
+  bool back = tapped || keys_.count(Key::Back) > 0;
   DriveInput pads;
   for (auto& [_, pad] : pads_) {
     back = back || pad.back;

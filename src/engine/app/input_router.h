@@ -51,6 +51,7 @@ class InputRouter {
   std::set<Key> keys_;
   std::map<int32_t, Pad> pads_;
   DriveInput scriptDrive_;
+  bool backTapped_ = false;  // the back key went down since the last settle
   std::vector<uint32_t> controls_;  // the scene's pedals and wheels
   const Scene* scene_ = nullptr;
   int64_t loads_ = -1;
