@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-dejavu-core xdg-utils
 )
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream)
+  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -22,6 +22,8 @@ check store-range  'store k 2147483648\n'         1 ":1: store needs a 32-bit in
 check drive-range  'drive 2 0 1\n'                1 ":1: drive needs THROTTLE and STEER"
 check quote        'print "unclosed\n'            1 ":1: unclosed quote"
 check screenshot   'screenshot a.png\n'           1 ":1: screenshot: a headless run has no frame"
+check autopark     'autopark 0\n'                1 ":1: autopark needs a number of seconds above 0"
+check autopark-args 'autopark 1 2\n'             1 ":1: usage: autopark \[SECONDS\]"
 "$bin" --bogus >/dev/null 2>"$tmp/err"; [ $? = 2 ] || { echo "FAIL usage"; fails=$((fails + 1)); }
 "$bin" --headless >/dev/null 2>&1; [ $? = 2 ] || { echo "FAIL headless without script"; fails=$((fails + 1)); }
 "$bin" --version | grep -q '^parking ' || { echo "FAIL version"; fails=$((fails + 1)); }

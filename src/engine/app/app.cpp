@@ -302,6 +302,15 @@ int runApp(int argc, char** argv) {
       };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
+      // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
+      host.autopark = [&](double seconds) {
+        return modules.autopark(seconds, [&] { return loop.tick(); }, [&](const DriveInput& d) {
+          InputEvent e;
+          e.kind = InputEvent::Kind::Drive;
+          e.drive = d;
+          loop.post(e);
+        });
+      };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());

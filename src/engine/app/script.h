@@ -48,6 +48,7 @@ struct ScriptHost {
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
   std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
+  std::function<std::string(double)> autopark;  // parks the level's car; one JSON line
 };
 
 class ScriptRunner {

@@ -224,6 +224,9 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   float yaw = num(j, "heading", 0, c);
   float w = positive(j, "width", 3.0f, c), l = positive(j, "length", 5.6f, c);
   if (w < 2.0f || l < 4.4f) c.fail("a bay is at least 2 m wide and 4.4 m long, room for the cars' zones");
+  Area a = lv.area;
+  if (p.x < a.left + 1 || p.x > a.right - 1 || p.z < a.back + 1 || p.z > a.front - 1)
+    c.at("at").fail("the bay lies outside the level's area");
   auto flat = [](const char* nm, float y, float width, float length, const char* m, bool fit) {
     json params = {{"width", width}, {"length", length}};
     if (fit) params["fit"] = 1;
@@ -334,7 +337,10 @@ void sun(Level& lv, const json& j, const Ctx& c) {
   keys(j, c, {"color", "intensity", "ambient", "height", "from"});
   json light = {{"color", j.contains("color") ? j["color"] : json("#fff4e0")},
                 {"intensity", num(j, "intensity", 1.1f, c)}, {"ambient", num(j, "ambient", 0.35f, c)}};
-  if (!light["color"].is_string()) c.at("color").fail("expected a colour \"#rrggbb\"");
+  const json& colour = light["color"];
+  if (!colour.is_string() || colour.get<std::string>().size() != 7 || colour.get<std::string>()[0] != '#' ||
+      colour.get<std::string>().find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+    c.at("color").fail("expected a colour \"#rrggbb\"");
   lv.parts.children.push_back({{"name", "sun"}, {"euler", {num(j, "height", 50, c), num(j, "from", -30, c), 0}},
                                {"components", {{"light", light}}}});
 }

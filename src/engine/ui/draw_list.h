@@ -42,6 +42,9 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
 // Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
                            const std::map<uint32_t, float>& rotations = {});
+// The same into `list`, reusing its items' storage: a steady UI allocates nothing.
+void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
+                     UiDrawList& list);
 // Draws the steering wheel's rectangle as two arrow buttons, its left and right halves, in
 // place of the wheel's own items; `held` (-1 left, 1 right, 0 none) lights one.
 void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held);
