@@ -149,6 +149,20 @@ TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
   EXPECT_FALSE(shown("pasuePanel")) << "the pause key reached the game under the ad";
 }
 
+TEST_F(Routing, ABackKeyTappedWithinOneTickGoesBackOnceAndOnlyOnce) {
+  world.load("Shop");
+  loop.tick();
+  // Down and up in one frame (a phone's back gesture): held for the one tick they land in.
+  window.queued.push_back(key(K::KeyDown, Key::Back));
+  window.queued.push_back(key(K::KeyUp, Key::Back));
+  loop.tick();
+  EXPECT_EQ(world.engine().activeName(), "Menu");
+  for (int i = 0; i < 5; ++i) loop.tick();
+  EXPECT_FALSE(world.engine().input().backHeld());
+  EXPECT_FALSE(shown("exitPanel")) << "the one tap also went back on the menu it opened";
+  EXPECT_TRUE(shown("buttons"));
+}
+
 TEST_F(Routing, ThePlayersSteeringChoiceReachesTheOnScreenWheel) {
   PlayerSettings p;
   p.steering = PlayerSettings::Steering::Buttons;

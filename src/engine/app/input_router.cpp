@@ -1,5 +1,7 @@
 #include "engine/app/input_router.h"
 
+#include <utility>
+
 #include "engine/ads/house_ad_service.h"
 #include "engine/core/tick_clock.h"
 
