@@ -97,7 +97,9 @@ std::array<double, 2> bodyCentre(const CarShape& car, const Pose& p) {
 
 bool PathPlanner::clearOf(const OccupancyGrid& grid_, const Pose& p, double margin) const {
   double ch = std::cos(p.heading), sh = std::sin(p.heading);
-  auto [cx, cy] = bodyCentre(car_, p);
+  // Plain names, not a structured binding: the browser build's clang cannot capture those.
+  auto centre = bodyCentre(car_, p);
+  double cx = centre[0], cy = centre[1];
   double hl = car_.length / 2, hw = car_.width / 2;
   double dc = grid_.clearance(cx, cy);
   if (dc >= std::hypot(hl, hw) + margin) return true;
