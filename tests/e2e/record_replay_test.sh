@@ -18,7 +18,7 @@ frames 2
 tap level1
 frames 312
 back 1
-drive 1 0.3 90
+drive 1 0.3 60
 bugreport
 tap pause
 frames 10
@@ -44,5 +44,5 @@ rc=$?
 report=$(sed -n 's/^{"bugReport":"\(.*\)"}$/\1/p' "$tmp/out")
 [ -f "$report" ] && [ -f "${report%.replay}.settings.db" ] || fail "no bug report and store copy in the data folder ($report)"
 timeout 60 "$bin" --headless --replay "$report" >"$tmp/reported" 2>"$tmp/err" || fail "the bug report replayed with exit $?"
-grep -q '"tick":718}' "$tmp/reported" || fail "the bug report ends elsewhere: $(cat "$tmp/reported")"
+grep -q '"tick":688}' "$tmp/reported" || fail "the bug report ends elsewhere: $(cat "$tmp/reported")"
 echo ok
