@@ -31,7 +31,7 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
   void more();
   void cameras();
 
-  static Self* Instance() { return instance; }
+  static Self* Instance() { return static_cast<Self*>(instance); }
   static void describe(ClassBuilder<Self>& c);
 
   static constexpr ParkingMode mode = M;
@@ -76,7 +76,7 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
 
   bool failing_ = false;  // the fail sequence has been started in this scene
 
-  static inline Self* instance = nullptr;
+  static inline ModeController* instance = nullptr;
 };
 
 }  // namespace pk
