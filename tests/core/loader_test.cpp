@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -317,6 +319,22 @@ TEST(OpenUrl, OnlyHttpAndHttpsAddressesOpen) {
   app.openUrl("https://x.org");
   EXPECT_EQ(app.opened, (std::vector<std::string>{"https://x.org"}));
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(OpenUrl, CollectsOnlyTheLaunchersItStarted) {
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(7);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, id_t(other), &info, WEXITED | WNOWAIT), 0);  // exited, left to collect
+  engine::AppServices app;
+  app.launcher = "true";
+  engine::LogCapture log;
+  for (int i = 0; i < 3; ++i) app.openUrl("https://example.org/");
+  int status = 0;
+  EXPECT_EQ(waitpid(other, &status, 0), other) << "someone else collected our child";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 class Counter : public Behaviour {

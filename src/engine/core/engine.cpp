@@ -36,15 +36,17 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
-  // Reap earlier launches; xdg-open returns quickly.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  // Collect earlier launches (the launcher returns quickly), and only those: other children
+  // of the process are not ours to reap.
+  std::erase_if(launched_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   std::string arg(url);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
+  std::string prog = launcher;
+  char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-    Log::write("could not start xdg-open to open " + arg);
+  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0)
+    Log::write("could not start " + prog + " to open " + arg);
+  else
+    launched_.push_back(pid);
 }
 
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }

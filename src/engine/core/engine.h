@@ -80,8 +80,12 @@ class AppServices final : public App {
   void debugPrint(std::string_view message) override;
 
   bool launchBrowser = true;       // false: record the address only
+  std::string launcher = "xdg-open";  // the program given the address
   bool quitRequested = false;
   std::vector<std::string> opened; // every address accepted, in order
+
+ private:
+  std::vector<int> launched_;  // launcher processes not yet collected
 };
 
 // Only http and https addresses with no control characters go to the system.
