@@ -265,7 +265,9 @@ TEST_F(HostileAssets, EachStopsWithFilePointerAndReasonBeforeTheWorkItBounds) {
       ADD_FAILURE() << "loaded";
     } catch (const engine::ContentError& e) {
       EXPECT_EQ(e.file, (assets() / c.file).string());
-      if (c.pointer) EXPECT_EQ(e.pointer, c.pointer);
+      if (c.pointer) {
+        EXPECT_EQ(e.pointer, c.pointer);
+      }
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
   }

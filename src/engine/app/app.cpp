@@ -135,7 +135,11 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
-  engine.endOfFrame = [&] { store->commit(); };
+  engine.app().notice = store->notice();
+  engine.endOfFrame = [&] {
+    store->commit();
+    if (store->notice() != engine.app().notice) engine.app().notice = store->notice();
+  };
   engine.app().launchBrowser = !opt.headless;
   Modules modules = createModules(engine, registry, !opt.headless);
   // The scene ends while the modules that follow it are still alive.

@@ -10,6 +10,7 @@ struct SqliteHandle final : StoreHandle {
   explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir) { store = &sqlite; }
   void commit() override { sqlite.commit(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
+  const std::string& notice() const override { return sqlite.notice(); }
 };
 }  // namespace
 

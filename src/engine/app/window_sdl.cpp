@@ -353,6 +353,7 @@ class SdlWindow final : public Window {
       if (auto w = touch_.wheelObject()) turn[*w] = touch_.wheelAngle();
       UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
+      appendNotice(list, engine_.app().notice, float(drawW_), float(drawH_));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
     if (overlay_) drawOverlay();

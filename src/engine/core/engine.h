@@ -83,6 +83,7 @@ class AppServices final : public App {
   std::string launcher = "xdg-open";  // the program given the address
   bool quitRequested = false;
   std::vector<std::string> opened; // every address accepted, in order
+  std::string notice;              // shown over the game while not empty (progress not saved)
 
  private:
   std::vector<int> launched_;  // launcher processes not yet collected

@@ -42,6 +42,9 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
 // Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
                            const std::map<uint32_t, float>& rotations = {});
+// A strip at the foot of the screen with one line for the player, over everything else
+// (progress cannot be saved). Nothing when the text is empty.
+void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH);
 // The image shapes imagePolys draws.
 const std::vector<std::string>& imageShapes();
 // Area of a polygon (for tests and fill checks).
