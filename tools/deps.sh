@@ -8,6 +8,10 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libgl-dev
   fonts-dejavu-core xvfb xauth xdg-utils
 )
+# --ci: also what only CI uses, the sanitizer and fuzzer builds (clang 14 and its runtimes).
+if [ "${1:-}" = "--ci" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

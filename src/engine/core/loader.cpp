@@ -321,6 +321,10 @@ json SceneLoader::parseFile(const fs::path& path) {
   std::string text(kMaxFileBytes + 1, '\0');
   in.read(text.data(), std::streamsize(text.size()));
   text.resize(size_t(in.gcount()));
+  return parseText(text, file);
+}
+
+json SceneLoader::parseText(const std::string& text, const std::string& file) {
   if (text.size() > kMaxFileBytes)
     throw ContentError(file, "", "larger than " + std::to_string(kMaxFileBytes) + " bytes");
   ParsePlace place;

@@ -44,6 +44,8 @@ class SceneLoader {
                                const Services* services) const;
   // Reads and parses a regular file of at most kMaxFileBytes; throws ContentError.
   static nlohmann::json parseFile(const std::filesystem::path& path);
+  // Parses text already in hand as the file `file`, within the same limits; throws ContentError.
+  static nlohmann::json parseText(const std::string& text, const std::string& file);
 
   const std::filesystem::path& assetsDir() const { return assets_; }
 
