@@ -128,6 +128,7 @@ void SqliteStore::open() {
                ", starting with an empty store");
   }
   if (present(path_)) {
+    Values before = saved_;
     switch (openExisting(&why)) {
       case Opened::ok:
         if (!db_) return;  // read-only, said so
@@ -138,6 +139,7 @@ void SqliteStore::open() {
           unsaved("cannot write " + path_.string() + ": " + why + "; its progress shows, new progress is kept in memory only",
                   "the save folder is read-only");
         } else {
+          saved_ = std::move(before);  // a retry that reads nothing keeps what an earlier one read
           unsaved("cannot open " + path_.string() + ": " + why + "; progress is kept in memory only",
                   "the save file cannot be opened");
         }
