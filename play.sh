@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game; arguments go to the game.
+# Installs what is missing, builds the game alone, and starts it; arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/build.sh
+tools/build.sh --target parking
 exec build/parking "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds everything (the game, tests, benchmarks) and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/deps.sh --tests
 tools/build.sh
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600

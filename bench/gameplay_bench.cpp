@@ -1,5 +1,6 @@
 // A frame of a gameplay scene with a level running: the meter filling while the car holds the
-// bay, and the frames after completion that rewrite the level mark.
+// bay, and the frames after completion that rewrite the level mark; and a gameplay scene's
+// load, its 21 level files built on the way.
 #include <benchmark/benchmark.h>
 
 #include "game/gameplay/ParkingZone.h"
@@ -39,6 +40,13 @@ void completedFrame(benchmark::State& state) {
   for (auto _ : state) world.engine().frame(1.0f / 60.0f);
 }
 BENCHMARK(completedFrame)->Unit(benchmark::kMicrosecond);
+
+void sceneLoad(benchmark::State& state) {
+  const char* scenes[] = {"Practice", "Basement", "Road"};
+  test::TestWorld world;
+  for (auto _ : state) world.load(scenes[state.range(0)]);
+}
+BENCHMARK(sceneLoad)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pk

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/window.h"
@@ -28,16 +29,10 @@ void fullFrame(benchmark::State& state) {
     return;
   }
   engine.loadDocument(engine::SceneLoader::parseFile(DEMO_SCENE), "WindowDemo", 1);
-  for (int i = 0; i < 10; ++i) {
-    window->pump();
-    engine.frame(window->frameDelta());
-    window->render();
-  }
-  for (auto _ : state) {
-    window->pump();
-    engine.frame(window->frameDelta());
-    window->render();
-  }
+  window->setPaced(false);
+  engine::GameLoop loop(engine, *window);
+  for (int i = 0; i < 10; ++i) loop.frame();
+  for (auto _ : state) loop.frame();
 }
 BENCHMARK(fullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -59,19 +54,15 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     ~SceneEnd() { engine.shutdown(); }
   } sceneEnd{engine};
   engine.loadNow(0);
-  auto frame = [&] {
-    if (!window->pump()) return false;
-    modules.update(window->frameDelta());
-    engine.frame(window->frameDelta());
-    window->render();
-    return true;
-  };
+  window->setPaced(false);
+  engine::GameLoop loop(engine, *window);
+  loop.everyTick = [&] { modules.update(float(engine::kTickSeconds)); };
+  auto frame = [&] { return loop.tick(); };
   engine::ScriptHost host;
   host.engine = &engine;
   host.runFrame = frame;
-  host.now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-  host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
-  host.backConsumed = [&] { return modules.backConsumed(); };
+  host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
+  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
   std::vector<engine::ScriptLine> lines;
   std::ostringstream out;
   engine::ScriptRunner runner(host, out);
@@ -81,7 +72,7 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     state.SkipWithError(err->message().c_str());
     return;
   }
-  for (auto _ : state) frame();
+  for (auto _ : state) loop.frame();
 }
 // The menus' own timings: the splash and the full-screen ad that follows a level's choice.
 const char* kRoad =

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/app/game_loop.h"
+#include "engine/app/null_window.h"
 #include "engine/app/script.h"
 #include "support/world.h"
 
@@ -16,16 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (engine::parseScript(text, "fuzz", &lines)) return 0;
   test::TestWorld world;
   world.engine().loadNow(0);
-  int frames = 0;
+  engine::NullWindow window;
+  engine::GameLoop loop{world.engine(), window};
   engine::ScriptHost host;
   host.engine = &world.engine();
-  host.runFrame = [&] {
-    if (++frames > kFrameBudget || world.engine().app().quitRequested) return false;
-    world.frames(1);
-    return true;
-  };
-  host.now = [&] { return frames / 60.0; };
-  host.tap = [&](Vec2 p) { return world.engine().tap(p); };
+  host.runFrame = [&] { return loop.ticks() < kFrameBudget && !world.engine().app().quitRequested && loop.tick(); };
+  host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
+  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
   host.screenshot = [](const std::string&, std::string* err) {
     *err = "no frame";
     return false;

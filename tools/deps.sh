@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs to build, test and run; a no-op when all are present.
+# Installs the Debian packages the game needs to build and run; with --tests also those the
+# test suite and benchmarks need, with --ci those of the sanitizer and fuzzer builds. A no-op
+# when all are present.
+# usage: tools/deps.sh [--tests] [--ci]
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libbullet-dev
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libgl-dev
-  fonts-dejavu-core xvfb xauth xdg-utils
+  fonts-dejavu-core xdg-utils
 )
-# --ci: also what only CI uses, the sanitizer and fuzzer builds (clang 14 and its runtimes).
-if [ "${1:-}" = "--ci" ]; then
-  PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)
-fi
+for arg in "$@"; do
+  case $arg in
+    --tests) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream) ;;
+    # What only CI uses: the sanitizer and fuzzer builds (clang 14 and its runtimes).
+    --ci) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+  esac
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,7 +11,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene_loader script)
 dir=build-sanitize-clang
-tools/deps.sh --ci
+tools/deps.sh --tests --ci
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
     -DCMAKE_CXX_COMPILER=clang++-14 -DPARKING_SANITIZE=ON -DPARKING_FUZZ=ON > "$dir.log" 2>&1 || { cat "$dir.log"; exit 1; }

@@ -131,6 +131,12 @@ def write(name, doc):
         f.write("\n")
 
 
+def wait_bar(bar, seconds=5):
+    # The bar's fill runs over the screen's wait (the boot screen's and a level's load, 5 s).
+    bar["behaviours"] = [{"class": "WaitBar", "fields": {"fill": "./fill", "seconds": seconds}}]
+    return bar
+
+
 # ---- boot screen -------------------------------------------------------------------
 
 def boot():
@@ -139,10 +145,10 @@ def boot():
         image("stripe", rect((0.5, 0.5), (0, -40), (1920, 260)), "#183a59", taps=False),
         label("title", "PARKING", rect((0.5, 0.5), (0, -80), (1400, 200)), size=180, color=GOLD),
         label("subtitle", "Drive in. Line up. Park.", rect((0.5, 0.5), (0, 50), (1200, 80)), size=52),
-        image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
+        wait_bar(image("loadingBar", rect((0.5, 1), (0, -170), (900, 40), pivot=(0.5, 1)), "#0b1118", [
             image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), GREEN,
-                  fillMethod="horizontal", fill=0.65, corner=14, taps=False),
-        ], corner=20, taps=False),
+                  fillMethod="horizontal", fill=0, corner=14, taps=False),
+        ], corner=20, taps=False)),
         label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
     ])
     write("Boot", {
@@ -172,6 +178,7 @@ def menu():
                                size=56)]),
         button("exited", "Menu.exited", rect((1, 0), (-40, 110), (120, 120), pivot=(1, 0)), RED, "X", 64,
                shape="circle"),
+        button("settings", "SettingsPanel.open", rect((0.5, 0.5), (0, 385), (440, 110)), "#3d566e", "SETTINGS", 50),
     ])
     exit_panel = image("exitPanel", full(), DIM, [
         image("panel", rect(size=(920, 480)), PANEL, [
@@ -183,7 +190,7 @@ def menu():
     canvas = obj("Canvas", {"canvas": {}}, [
         background("#143252"),
         label("title", "PARKING", rect((0.5, 0), (0, 100), (940, 190), pivot=(0.5, 0)), size=170, color=GOLD),
-        buttons, exit_panel,
+        buttons, exit_panel, settings_panel(),
     ])
     write("Menu", {
         "skybox": "sky",
@@ -191,9 +198,54 @@ def menu():
         "objects": [camera(), canvas, click_source(),
                     obj("Controller", behaviours=[
                         {"class": "Menu", "fields": {"buttons": "Canvas/buttons",
-                                                     "exitPanel": "Canvas/exitPanel", "click": "click"}},
+                                                     "exitPanel": "Canvas/exitPanel",
+                                                     "settingsPanel": "Canvas/settingsPanel", "click": "click"}},
+                        {"class": "SettingsPanel", "fields": {
+                            "panel": "Canvas/settingsPanel", "buttons": "Canvas/buttons",
+                            "volumeBar": "settingsPanel/volumeBar/fill", "volumeText": "settingsPanel/volumeText",
+                            "muteLabel": "settingsPanel/muteLabel", "steeringLabel": "settingsPanel/steeringLabel",
+                            "sensitivityBar": "settingsPanel/sensitivityBar/fill",
+                            "sensitivityText": "settingsPanel/sensitivityText",
+                            "overlayLabel": "settingsPanel/overlayLabel", "click": "click"}},
                         {"class": "ADs_Script"}])],
     })
+
+
+def settings_panel():
+    """The player's settings over the menu: a row each, applied as soon as a button is pressed."""
+    def at(x, y, w, h):
+        return rect((0, 0), (x, y), (w, h), pivot=(0, 0))
+
+    def toggle(name, binding, x, y, w, text):
+        return button(name, "SettingsPanel." + binding, at(x, y, w, 100), "#33475c",
+                      children=[label(name + "Label", text, size=48)], corner=24)
+
+    def stepper(name, y, value):
+        return [
+            button(name + "Down", "SettingsPanel.%sDown" % name, at(400, y, 110, 100), "#33475c", "-", 72,
+                   corner=24),
+            image(name + "Bar", at(530, y + 20, 380, 60), "#0b1118", [
+                image("fill", full(), GREEN, fillMethod="horizontal", fill=0.5, corner=30, taps=False),
+                label(name + "Text", value, full(), size=42),
+            ], corner=30, taps=False),
+            button(name + "Up", "SettingsPanel.%sUp" % name, at(930, y, 110, 100), "#33475c", "+", 72, corner=24),
+        ]
+
+    def row_name(text, y):
+        return label("name", text, at(60, y, 330, 100), size=50, align="left")
+
+    rows = [
+        label("title", "SETTINGS", rect((0.5, 0), (0, 30), (800, 100), pivot=(0.5, 0)), size=70, color=GOLD),
+        row_name("SOUND", 150), *stepper("volume", 150, "80%"),
+        toggle("mute", "mute", 1060, 150, 200, "MUTE"),
+        row_name("STEERING", 275), toggle("steering", "steering", 400, 275, 640, "WHEEL"),
+        row_name("SENSITIVITY", 400), *stepper("sensitivity", 400, "1.00x"),
+        row_name("FRAME TIME", 525), toggle("overlay", "overlay", 400, 525, 300, "OFF"),
+        button("close", "SettingsPanel.close", rect((0.5, 1), (0, -40), (360, 120), pivot=(0.5, 1)), GREEN,
+               "DONE", 60),
+    ]
+    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 860)), PANEL, rows, corner=36)],
+                 active=False)
 
 
 # ---- mode selection ----------------------------------------------------------------
@@ -235,17 +287,27 @@ def level_selection(scene, cls, first, head, color):
     for i in range(21):
         n = first + i
         x, y = cell(i)
-        buttons.append(button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
-                              color, str(i + 1), 76, corner=26))
+        tile = button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
+                      color, str(i + 1), 76, corner=26, children=[
+                          # A star in the corner once the level is finished.
+                          image("done", rect((1, 0), (10, -10), (64, 64), pivot=(1, 0)), GOLD, shape="star",
+                                taps=False, active=False)])
+        tile["behaviours"] = [{"class": "LevelMark", "fields": {"level": n, "mark": "./done"}}]
+        buttons.append(tile)
         if i > 0:
-            # Laid over its button and drawn after it, so it takes the taps meant for a locked level.
-            locks.append(image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
-                image("icon", rect(size=(80, 96)), GOLD, shape="lock", taps=False)], corner=26))
+            # Laid over its button and drawn after it, so it takes the taps meant for a locked level;
+            # it keeps the level's number, and a tap on it shakes it with a knock.
+            lock = image(str(n), rect(pos=(x, y), size=(195, 180)), "#0f1c2b", [
+                label("number", str(i + 1), rect((0.5, 0.5), (0, -22), (195, 100)), size=64, color="#5d6d7e"),
+                image("icon", rect((0.5, 1), (0, -14), (40, 48), pivot=(0.5, 1)), GOLD, shape="lock",
+                      taps=False)], corner=26)
+            lock["components"]["shakeOnTap"] = {"clip": "locked"}
+            locks.append(lock)
     cover = image("Loading", full(), "#0d1b2a", [
         label("text", "LOADING", rect((0.5, 0.5), (0, -90), (900, 120)), size=96),
-        image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
+        wait_bar(image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
             image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color,
-                  fillMethod="horizontal", fill=0.65, corner=15, taps=False)], corner=22, taps=False),
+                  fillMethod="horizontal", fill=0, corner=15, taps=False)], corner=22, taps=False)),
         label("tip", "Tip: cover all four corners of the bay and hold still.",
               rect((0.5, 0.5), (0, 140), (1300, 60)), size=40, color="#a9b8c8"),
     ], active=False)
@@ -269,17 +331,19 @@ def level_selection(scene, cls, first, head, color):
 
 # ---- garage ------------------------------------------------------------------------
 
-CARS = [  # name, paint, price, top speed km/h, 0-100 s, handling /10, length, height
-    ("Hatch", "#d9d9d9", 0, 160, 10.5, 6, 3.9, 1.45),
-    ("Sedan", "#c0392b", 8000, 185, 9.0, 6, 4.5, 1.42),
-    ("Coupe", "#2980b9", 10000, 210, 7.4, 7, 4.3, 1.30),
-    ("Pickup", "#7f8c8d", 12000, 175, 9.8, 5, 5.0, 1.75),
-    ("SUV", "#27ae60", 15000, 195, 8.2, 6, 4.7, 1.70),
-    ("Roadster", "#f1c40f", 17000, 225, 6.1, 8, 4.0, 1.22),
-    ("Muscle", "#8e44ad", 20000, 250, 5.2, 7, 4.8, 1.32),
-    ("GT", "#e67e22", 25000, 275, 4.4, 8, 4.6, 1.25),
-    ("Hyper", "#16a085", 30000, 320, 2.9, 9, 4.5, 1.15),
-]
+# Prices of car1..car9 (the garage's own rule); everything else about a car, its look and
+# the figures its panel shows, is in its prefab assets/prefabs/player_carN.json.
+PRICES = [0, 8000, 10000, 12000, 15000, 17000, 20000, 25000, 30000]
+
+
+def show_car(i):
+    # The car's own prefab, only to look at: no body, collider, engine or wheel physics.
+    wheels = [{"name": w, "components": {"wheelCollider": None}}
+              for w in ("wheelFL", "wheelFR", "wheelRL", "wheelRR")]
+    return {"prefab": "player_car%d" % (i + 1), "name": "car%d" % (i + 1), "active": i == 0,
+            "position": [0, 0.25, 0], "euler": [0, 215, 0],
+            "components": {"rigidBody": None, "collider": None, "vehicle": None, "audioSource": None},
+            "children": wheels}
 
 
 def garage():
@@ -287,47 +351,41 @@ def garage():
         "sky": sky("#1b1f27", "#3b4452", "#15181d"),
         "floor": {"color": [0.55, 0.57, 0.6, 1], "texture": "concrete", "floats": {"tiling": 4}},
         "turntable": {"color": [0.18, 0.2, 0.24, 1]},
-        "glass": {"color": [0.1, 0.14, 0.2, 1]},
-        "trim": {"color": [0.08, 0.08, 0.09, 1]},
-        "tyre": {"color": [0.06, 0.06, 0.06, 1]},
-        "rim": {"color": [0.75, 0.77, 0.8, 1]},
     }
-    cars3d = []
-    for i, (name, paint, _price, *_figs, length, height) in enumerate(CARS):
-        materials["paint%d" % (i + 1)] = {"color": paint}
-        half = length / 2 - 0.75
-        wheels = [obj(w, {"renderer": {"mesh": "wheel", "params": {"radius": 0.35, "width": 0.25},
-                                       "materials": ["tyre", "rim"]}}, position=[x, 0.35, z])
-                  for w, x, z in [("wheelFL", -0.8, half), ("wheelFR", 0.8, half),
-                                  ("wheelRL", -0.8, -half), ("wheelRR", 0.8, -half)]]
-        body = obj("body", {"renderer": {"mesh": "carBody",
-                                         "params": {"length": length, "width": 1.8, "height": height},
-                                         "materials": ["paint%d" % (i + 1), "glass", "trim"]}})
-        cars3d.append(obj("car%d" % (i + 1), children=[body] + wheels, active=(i == 0),
-                          position=[0, 0.25, 0], euler=[0, 215, 0]))
+    # The cars stand on the turntable and turn with it, slowly.
+    turntable = obj("turntable", children=[
+        obj("disc", {"renderer": {"mesh": "cylinder", "params": {"radius": 3.2, "height": 0.25},
+                                  "materials": ["turntable"]}}, position=[0, 0.125, 0]),
+        *[show_car(i) for i in range(9)],
+    ], behaviours=[{"class": "watertire", "fields": {"body": ".", "speed": 9}}])
     world = [
         obj("Main Camera", {"camera": {"fov": 45}}, position=[1.0, 2.3, -8.5], euler=[9, 0, 0]),
         sun(),
         obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
                                    "materials": ["floor"]}}),
-        obj("turntable", {"renderer": {"mesh": "cylinder", "params": {"radius": 3.2, "height": 0.25},
-                                       "materials": ["turntable"]}}, position=[0, 0.125, 0]),
-        *cars3d,
+        turntable,
     ]
 
+    def stat(name, stat_name, text, r, size=38, color=INK, align="left"):
+        o = label(name, text, r, size=size, color=color, align=align)
+        o["components"]["carStat"] = {"car": "car%d" % (i + 1), "stat": stat_name}
+        return o
+
     details = []
-    for i, (name, _paint, price, speed, accel, handling, *_dims) in enumerate(CARS):
-        price_text = "FREE" if price == 0 else "{:,} coins".format(price)
+    for i, price in enumerate(PRICES):
+        price_row = [label("price", "FREE", rect((0.5, 0), (0, 130), (460, 60), pivot=(0.5, 0)), size=46)]
+        if price:
+            price_row = [
+                image("coin", rect((0.5, 0), (-95, 135), (50, 50), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
+                label("price", str(price), rect((0.5, 0), (35, 130), (200, 60), pivot=(0.5, 0)), size=46, align="left")]
         details.append(image("car%dDetails" % (i + 1), rect((1, 0.5), (-50, 30), (500, 520), pivot=(1, 0.5)),
                              [0.12, 0.18, 0.25, 0.88], [
-            label("name", name, rect((0.5, 0), (0, 30), (460, 90), pivot=(0.5, 0)), size=70, color=GOLD),
-            label("price", price_text, rect((0.5, 0), (0, 130), (460, 60), pivot=(0.5, 0)), size=46),
-            label("speed", "Top speed  %d km/h" % speed, rect((0, 0), (40, 250), (420, 50), pivot=(0, 0)),
-                  size=38, align="left"),
-            label("accel", "0-100 km/h  %.1f s" % accel, rect((0, 0), (40, 320), (420, 50), pivot=(0, 0)),
-                  size=38, align="left"),
-            label("handling", "Handling  %d/10" % handling, rect((0, 0), (40, 390), (420, 50), pivot=(0, 0)),
-                  size=38, align="left"),
+            stat("name", "title", "{}", rect((0.5, 0), (0, 30), (460, 90), pivot=(0.5, 0)), size=70, color=GOLD,
+                 align="center"),
+            *price_row,
+            stat("speed", "topSpeed", "Top speed  {} km/h", rect((0, 0), (40, 250), (420, 50), pivot=(0, 0))),
+            stat("accel", "acceleration", "0-100 km/h  {} s", rect((0, 0), (40, 320), (420, 50), pivot=(0, 0))),
+            stat("handling", "handling", "Handling  {}/10", rect((0, 0), (40, 390), (420, 50), pivot=(0, 0))),
         ], corner=30, taps=False, active=(i == 0)))
 
     coins = image("coins", rect((1, 0), (-40, 110), (440, 100), pivot=(1, 0)), [0.05, 0.08, 0.12, 0.85], [
@@ -338,12 +396,14 @@ def garage():
     ], corner=50, taps=False)
 
     packs = []
-    for k, (amount, cost) in enumerate([("5,000", "0.99"), ("20,000", "2.99"), ("60,000", "6.99")]):
-        packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 30), (290, 330)), "#2b3f55", [
+    for k, amount in enumerate(["5,000", "20,000", "60,000"]):
+        packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 0), (290, 300)), "#2b3f55", [
             image("icon", rect((0.5, 0), (0, 40), (110, 110), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
             label("amount", amount, rect((0.5, 0), (0, 170), (270, 60), pivot=(0.5, 0)), size=50),
-            label("cost", cost, rect((0.5, 1), (0, -30), (270, 50), pivot=(0.5, 1)), size=40, color="#a9b8c8"),
-        ], corner=24))
+        ], corner=24, taps=False))
+    # Packs cannot be bought in this version; the panel says so rather than show prices.
+    packs.append(label("notAvailable", "Coin packs are not available in this version.",
+                       rect((0.5, 1), (0, -50), (1000, 70), pivot=(0.5, 1)), size=44, color="#a9b8c8"))
     purchases = image("purchasesPanel", full(), DIM, [
         image("panel", rect(size=(1140, 640)), PANEL, [
             label("title", "GET COINS", rect((0.5, 0), (0, 40), (800, 90), pivot=(0.5, 0)), size=70, color=GOLD),

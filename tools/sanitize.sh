@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 compiler=${1:-gcc}
 jobs=${JOBS:-$(nproc)}
-tools/deps.sh --ci
+tools/deps.sh --tests --ci
 case "$compiler" in
   gcc) cc=gcc cxx=g++ extra=() ;;
   clang) cc=clang-14 cxx=clang++-14 extra=(-DPARKING_FUZZ=ON) ;;

@@ -37,13 +37,14 @@ class Behaviour {
   App& app() const { return *services_->app; }
   SettingsStore& store() const { return *services_->store; }
   Physics& physics() const { return *services_->physics; }
+  Preferences& prefs() const { return *services_->prefs; }
 
   // Starts a timed sequence owned by this behaviour; its first step runs now.
   void startSequence(TimedSequence seq) {
     sequences_.push_back(std::make_unique<TimedSequence>(std::move(seq)));
     TimedSequence* started = sequences_.back().get();
     bool wasTicking = std::exchange(ticking_, true);
-    started->begin();
+    started->begin(currentTick());
     ticking_ = wasTicking;
     if (!wasTicking && stopRequested_) {
       stopRequested_ = false;
@@ -72,7 +73,7 @@ class Behaviour {
     ticking_ = true;
     for (size_t i = 0; i < sequences_.size() && !stopRequested_; ++i) {
       TimedSequence* s = sequences_[i].get();
-      s->advance(dt);
+      s->advance(dt, currentTick());
     }
     ticking_ = false;
     if (stopRequested_) {
@@ -83,6 +84,10 @@ class Behaviour {
   }
 
  private:
+  // Behaviours made outside an engine (tests) count every sequence from the next advance.
+  int64_t currentTick() const {
+    return services_ && services_->clock ? services_->clock->frameCount() : TimedSequence::kUnknownTick;
+  }
   SceneObject self_;
   const Services* services_ = nullptr;
   std::vector<std::unique_ptr<TimedSequence>> sequences_;

@@ -7,6 +7,7 @@
 // The first step runs as soon as the sequence starts; a sequence belongs to its
 // behaviour and dies with it, so a scene change ends every sequence of the scene.
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -16,7 +17,8 @@ class TimedSequence {
  public:
   struct promise_type {
     double remaining = 0;  // scaled seconds left in the current wait
-    bool fresh = true;     // the first tick after starting does not count
+    int64_t startTick = kUnknownTick;  // the tick it started in; that tick's time does not count
+    bool counting = false;
     std::exception_ptr error;
 
     TimedSequence get_return_object() {
@@ -28,6 +30,7 @@ class TimedSequence {
     void unhandled_exception() { error = std::current_exception(); }
   };
   using Handle = std::coroutine_handle<promise_type>;
+  static constexpr int64_t kUnknownTick = INT64_MIN;
 
   TimedSequence() = default;
   explicit TimedSequence(Handle h) : h_(h) {}
@@ -45,18 +48,23 @@ class TimedSequence {
 
   bool done() const { return !h_ || h_.done(); }
 
-  // Runs the first step, up to the first wait or the end.
-  void begin() { resume(); }
+  // Runs the first step, up to the first wait or the end, during tick `tick` (the
+  // clock's frame count); unknown, the next advance is taken for that same tick.
+  void begin(int64_t tick = kUnknownTick) {
+    if (h_) h_.promise().startTick = tick;
+    resume();
+  }
 
-  // Counts dt seconds of scaled time; resumes when the current wait has passed.
-  // A wait started in this frame counts from the next frame on, as a frame's time
-  // has already passed when its behaviours run.
-  void advance(double dt) {
+  // Counts dt seconds of scaled time in tick `tick`; resumes when the current wait has passed.
+  // A sequence started inside a tick counts from the next tick on, as that tick's time has
+  // already passed when its behaviours run; one started between ticks (a scene start, a
+  // tap) counts the very next tick.
+  void advance(double dt, int64_t tick = kUnknownTick) {
     if (done()) return;
     auto& p = h_.promise();
-    if (p.fresh) {
-      p.fresh = false;
-      return;
+    if (!p.counting) {
+      p.counting = true;
+      if (p.startTick == tick) return;
     }
     p.remaining -= dt;
     // A microsecond of slack absorbs float rounding in the summed frame deltas.

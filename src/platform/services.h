@@ -48,6 +48,8 @@ class Input {
   virtual ~Input() = default;
   // The Escape key / the phone's back key is held in the current frame.
   virtual bool backHeld() const = 0;
+  // The back key went down for this frame (a fresh press, not one held on from before).
+  virtual bool backPressed() const = 0;
 };
 
 class App {
@@ -92,6 +94,27 @@ class EditorDraw {
   virtual void drawWireSphere(Vec3 center, float radius) = 0;
 };
 
+// The player's own settings (sound, steering, overlays); kept apart from the progress store.
+struct PlayerSettings {
+  enum class Steering { Wheel, Buttons };
+  float volume = 0.8f;        // 0..1
+  bool muted = false;
+  Steering steering = Steering::Wheel;  // the on-screen steering: a wheel or left/right buttons
+  float sensitivity = 1.0f;   // 0.5..2: how far the on-screen steering turns the wheels
+  bool frameOverlay = false;  // the frame-time overlay
+
+  static constexpr float kMinSensitivity = 0.5f, kMaxSensitivity = 2.0f;
+  bool operator==(const PlayerSettings&) const = default;
+};
+
+class Preferences {
+ public:
+  virtual ~Preferences() = default;
+  virtual const PlayerSettings& get() const = 0;
+  // Applies the settings at once and keeps them for later runs (values are clamped).
+  virtual void set(const PlayerSettings& settings) = 0;
+};
+
 struct Services {
   Clock* clock = nullptr;
   Scenes* scenes = nullptr;
@@ -99,6 +122,7 @@ struct Services {
   App* app = nullptr;
   SettingsStore* store = nullptr;
   Physics* physics = nullptr;
+  Preferences* prefs = nullptr;
 };
 
 }  // namespace pk

@@ -40,7 +40,14 @@ class Sequencer : public Behaviour {
  public:
   static inline Calls* calls = nullptr;
   float seconds = 1.5f;
-  void start() override { startSequence(run("a")); }
+  bool inUpdate = false;  // start in the first update instead of at scene start
+  void start() override {
+    if (!inUpdate) startSequence(run("a"));
+  }
+  void update() override {
+    if (inUpdate && !started_) startSequence(run("a"));
+    started_ = true;
+  }
   void twice() {
     startSequence(run("b"));
     startSequence(run("c"));
@@ -51,8 +58,11 @@ class Sequencer : public Behaviour {
     calls->push_back(name + ".second@" + std::to_string(clock().frameCount()));
   }
   static void describe(ClassBuilder<Sequencer>& c) {
-    c.field("seconds", &Sequencer::seconds).op("twice", &Sequencer::twice);
+    c.field("seconds", &Sequencer::seconds).field("inUpdate", &Sequencer::inUpdate).op("twice", &Sequencer::twice);
   }
+
+ private:
+  bool started_ = false;
 };
 
 json recorder(const std::string& name, const std::string& id, bool active = true,
@@ -148,28 +158,32 @@ TEST_F(Lifecycle, ButtonsRunTheirBoundOperation) {
   EXPECT_EQ(calls, (Calls{"r.poke"}));
 }
 
-TEST_F(Lifecycle, SequencesWaitInScaledTimeFromTheFrameAfterTheyStart) {
+TEST_F(Lifecycle, SequencesWaitExactlyTheirScaledTimeInTicks) {
   struct Case {
+    bool inUpdate;
     float scale;
     float seconds;
-    int framesToSecondStep;
+    int ticksToSecondStep;  // counted from the tick the first step ran in (0: scene start)
   };
-  // Started at scene start, like a start step in the first frame: that frame does not count.
-  for (Case c : {Case{1, 1.5f, 91}, Case{1, 5, 301}, Case{0.01f, 1.5f, 9001}, Case{1, 0, 2}}) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " wait " << c.seconds);
+  // At scene start the next tick is the first to count; started inside a tick, whose time
+  // has already passed, from the tick after.
+  for (Case c : {Case{false, 1, 1.5f, 90}, Case{false, 1, 5, 300}, Case{false, 0.01f, 1.5f, 9000},
+                 Case{false, 1, 0, 1}, Case{true, 1, 5, 300}, Case{true, 1, 2, 120}, Case{true, 1, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "in update " << c.inUpdate << " scale " << c.scale << " wait " << c.seconds);
     calls.clear();
     world.engine().clock().setTimeScale(c.scale);
     world.loadJson({{"objects",
                      {{{"name", "S"},
                        {"behaviours",
-                        {{{"class", "Sequencer"}, {"fields", {{"seconds", c.seconds}}}}}}}}}});
+                        {{{"class", "Sequencer"}, {"fields", {{"seconds", c.seconds}, {"inUpdate", c.inUpdate}}}}}}}}}});
+    if (c.inUpdate) world.frames(1);
     int64_t startFrame = world.engine().clock().frameCount();
     ASSERT_EQ(calls.size(), 1u);
-    world.frames(c.framesToSecondStep - 1);
+    world.frames(c.ticksToSecondStep - 1);
     EXPECT_EQ(calls.size(), 1u) << "too early";
     world.frames(1);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], "a.second@" + std::to_string(startFrame + c.framesToSecondStep));
+    EXPECT_EQ(calls[1], "a.second@" + std::to_string(startFrame + c.ticksToSecondStep));
   }
   world.engine().clock().setTimeScale(1);
 }

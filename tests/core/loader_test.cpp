@@ -126,6 +126,12 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
        "/objects/1/components/pedal/role", "expected one of gas, brake, handbrake"},
       {"missing prefab", [](json& d) { d["objects"][1]["prefab"] = "no_such_prefab"; },
        "/objects/1/prefab", "cannot open"},
+      {"material brought twice", [](json& d) {
+         d["objects"][1]["materials"] = {{"blue", {{"color", "#0000ff"}}}};
+         d["objects"][1]["children"][0]["materials"] = {{"blue", {{"color", "#0000fe"}}}}; },
+       "/objects/1/children/0/materials/blue", "already defined differently"},
+      {"figure of no car", [](json& d) { d["objects"][0]["children"][1]["components"]["carStat"] = {{"car", "H"}, {"stat", "topSpeed"}}; },
+       "/objects/0/children/1/components/carStat/stat", "\"H\" has no carInfo topSpeed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +146,30 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
   }
+}
+
+TEST_F(Loader, ObjectsBringTheirMaterialsAndLabelsShowACarsFigures) {
+  json doc = goodScene();
+  // The same definition twice (two instances of one prefab) is one material; the scene's
+  // own definition comes before what an object brings.
+  json blue = {{"blue", {{"color", "#0000ff"}}}};
+  doc["objects"][1]["materials"] = blue;
+  doc["objects"][1]["children"][0]["materials"] = blue;
+  doc["objects"][0]["materials"] = {{"red", {{"color", "#00ff00"}}}};
+  doc["objects"][1]["children"][0]["components"]["renderer"] = {{"mesh", "box"}, {"materials", {"blue"}}};
+  doc["objects"][1]["components"]["carInfo"] = {{"title", "Hatch"}, {"topSpeed", 160}, {"acceleration", 10.5}};
+  auto& score = doc["objects"][0]["children"][1]["components"];
+  score["label"]["text"] = "0-100 km/h  {} s";
+  score["carStat"] = {{"car", "H"}, {"stat", "acceleration"}};
+  auto& meter = doc["objects"][0]["children"][0]["components"];
+  meter["label"] = {{"text", "ignored"}};
+  meter["carStat"] = {{"car", "H"}, {"stat", "title"}};
+  world.loadJson(doc);
+  EXPECT_EQ(world.scene().materials.at("blue").color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(world.scene().materials.at("red").color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(world.scene().data(world.obj("H/kid").index()).renderer->materials.at(0).color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(world.scene().data(world.obj("score").index()).label->text, "0-100 km/h  10.5 s");
+  EXPECT_EQ(world.scene().data(world.obj("meter").index()).label->text, "Hatch");
 }
 
 TEST_F(Loader, MalformedJsonNamesTheFile) {

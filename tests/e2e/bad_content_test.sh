@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A broken scene file stops the game with file, JSON pointer and reason, exit 3.
+# A broken scene or level file stops the game with file, JSON pointer and reason, exit 3.
 set -u
 bin=$1
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,4 +37,13 @@ if [ $rc != 3 ] || ! grep -q 'Menu.json: /objects/0/children/0/.*: nested deeper
   echo "FAIL deep: exit $rc"; head -c 300 "$tmp/err"; exit 1
 fi
 [ -s "$tmp/out" ] && { echo "FAIL: ran a frame on bad content"; exit 1; }
+# A broken level file names itself, not the scene that refers to it.
+cp "$root/assets/scenes/Menu.json" "$tmp/game/assets/scenes/Menu.json"
+sed -i 's/"kind": "cone"/"kind": "cnoe"/' "$tmp/game/assets/levels/road/45.json"
+"$tmp/game/build/parking" --headless --data-dir "$tmp/d" --script "$tmp/s" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+if [ $rc != 3 ] || ! grep -q 'levels/road/45.json: /obstacles/0/kind: expected one of' "$tmp/err"; then
+  echo "FAIL level: exit $rc"; cat "$tmp/err"; exit 1
+fi
+[ -s "$tmp/out" ] && { echo "FAIL: ran a frame on a bad level"; exit 1; }
 echo ok

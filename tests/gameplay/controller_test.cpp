@@ -199,6 +199,23 @@ TEST_F(Failure, WaitsInScaledTime) {
   EXPECT_TRUE(shown("failPanel"));
 }
 
+TEST_F(Failure, StaysFailedAfterAResumeOverThePanel) {
+  play(45);
+  world.collide("car1", obstacle().path());
+  world.frames(1);
+  ASSERT_TRUE(world.tap("pause"));
+  world.frames(9000);  // 1.5 s of game time at the frozen scale: the panel comes up under the pause panel
+  ASSERT_TRUE(shown("failPanel"));
+  ASSERT_TRUE(world.tap("pasuePanel/resume"));
+  EXPECT_EQ(timeScale(), 1.0f);
+  world.frames(120);
+  EXPECT_TRUE(shown("failPanel"));
+  EXPECT_FALSE(shown("myButtons"));
+  EXPECT_FALSE(shown("driveButtons"));
+  EXPECT_FALSE(world.obj("steeringImg").image().enabled());
+  EXPECT_FLOAT_EQ(timeScale(), 0.01f);
+}
+
 TEST_F(Failure, ACrashWhileTheBayIsHeldStillLetsTheMeterComplete) {
   play(45);
   holdBay();

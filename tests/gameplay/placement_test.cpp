@@ -88,7 +88,7 @@ TEST_F(Placement, PassesOnTheControllerObjectsTilt) {
   json doc;
   std::ifstream(engine::findAssetsDir() / "scenes" / "Road.json") >> doc;
   for (auto& o : doc["objects"])
-    if (o["name"] == "GameController") o["euler"] = {10, 0, 0};
+    if (o.value("name", "") == "GameController") o["euler"] = {10, 0, 0};
   for (int level : {43, 44, 45, 48}) {
     SCOPED_TRACE(level);
     chooseLevel(level);

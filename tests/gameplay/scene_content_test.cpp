@@ -3,6 +3,7 @@
 // the start, a bay of four zones that every car covers, and obstacles clear of bay and start.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "game/gameplay/BasementModeController.h"
@@ -40,6 +41,35 @@ Bounds boxIn(Scene& s, uint32_t object, const engine::ColliderData& c, Vec3 fram
     b.add(frameRot.inverse().rotate(world - framePos));
   }
   return b;
+}
+
+// Whether a box collider, turned as it stands, reaches into `area` (a box in the frame of
+// `frame`): the axis-aligned test with its axes first, then its own two horizontal axes,
+// so a long wall at an angle to a bay is not taken for a wall across it.
+bool reaches(Scene& s, uint32_t object, const engine::ColliderData& c, Vec3 framePos, Quat frameRot,
+             const Bounds& area) {
+  if (!boxIn(s, object, c, framePos, frameRot).overlaps(area)) return false;
+  Quat own = frameRot.inverse() * s.worldRotation(object);
+  Vec3 centre = frameRot.inverse().rotate(s.worldPosition(object) +
+                                          s.worldRotation(object).rotate(c.center) - framePos);
+  Vec3 h = c.size * 0.5f;
+  struct Axis {
+    Vec3 dir;
+    float reach;  // the box's half size along it
+  };
+  for (Axis a : {Axis{own.rotate({1, 0, 0}), h.x}, Axis{own.rotate({0, 0, 1}), h.z}}) {
+    Vec3 axis = a.dir;
+    float reach = a.reach;
+    float mid = axis.x * centre.x + axis.z * centre.z, lo = 1e30f, hi = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+      float x = k & 1 ? area.hi.x : area.lo.x, z = k & 2 ? area.hi.z : area.lo.z;
+      float p = axis.x * x + axis.z * z;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    if (mid + reach <= lo || mid - reach >= hi) return false;
+  }
+  return true;
 }
 
 bool hasBehaviour(const ObjectData& d, const std::string& cls) {
@@ -85,7 +115,7 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
   if (name == "Basement") checkBoundFields(*dynamic_cast<BasementModeController*>(b));
   if (name == "Road") checkBoundFields(*dynamic_cast<RoadModeController*>(b));
 
-  for (const char* m : {"carPaint", "carGlass", "trafficPaint", "tyre", "skybox1", "skybox5"})
+  for (const char* m : {"carGlass", "tyre", "skybox1", "skybox5"})
     EXPECT_TRUE(s.materials.count(m)) << m;
   EXPECT_TRUE(s.data(world.obj("Click").index()).audioSource.has_value());
   EXPECT_TRUE(shown("driveCam"));
@@ -136,6 +166,9 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     EXPECT_FALSE(lv.activeSelf());
     const LevelPlacement& row = *findPlacement(mode, level);
     Quat start = Quat::fromEuler({0, row.heading, 0});
+    // The level file lies where the placement table starts the car.
+    EXPECT_LT(distance(lv.position(), row.position), 1e-3f);
+    EXPECT_LT(angleBetween(lv.rotation(), start), 0.01f);
 
     // Ground: a static box under the start position, its top just below it.
     SceneObject ground = world.obj(lvName + "/ground");
@@ -150,6 +183,9 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     SceneObject bay = world.obj(lvName + "/bay");
     Vec3 bayPos = bay.position();
     Quat bayRot = bay.rotation();
+    Vec3 toBay = bayPos - row.position;
+    EXPECT_LT(std::hypot(toBay.x, toBay.z), 60.0f);
+    EXPECT_NEAR(toBay.y, -0.05f, 0.01f);
     std::vector<Bounds> zoneBoxes;
     for (const char* cls : zones) {
       int found = 0;
@@ -188,14 +224,17 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     int obstacles = 0;
     for (uint32_t i : s.hierarchyOrder()) {
       const ObjectData& d = s.data(i);
-      if (!below(s, i, lv.index()) || d.layer != 8) continue;
+      if (!below(s, i, lv.index()) || i == ground.index()) continue;
+      // Nothing solid where the car starts or in the bay, obstacles or not.
+      for (const auto& c : d.colliders) {
+        if (c.trigger) continue;
+        EXPECT_FALSE(reaches(s, i, c, bayPos, bayRot, bayArea)) << d.name;
+        EXPECT_FALSE(reaches(s, i, c, row.position, start, startArea)) << d.name;
+      }
+      if (d.layer != 8) continue;
       ++obstacles;
       ASSERT_TRUE(d.renderer.has_value()) << d.name;
       EXPECT_FALSE(d.renderer->materials.empty()) << d.name;
-      for (const auto& c : d.colliders) {
-        EXPECT_FALSE(boxIn(s, i, c, bayPos, bayRot).overlaps(bayArea)) << d.name;
-        EXPECT_FALSE(boxIn(s, i, c, row.position, start).overlaps(startArea)) << d.name;
-      }
     }
     EXPECT_GE(obstacles, 1);
   }
@@ -214,7 +253,7 @@ TEST_F(GameplayTest, RoadTrafficFollowsRoutesAndPropsSpin) {
     if (d.tag != "Traffic Car") continue;
     ++traffic;
     std::string route = d.extra.at("traffic").at("route");
-    SceneObject r = s.findPath(route, false);
+    SceneObject r = s.findRelative(i, route);
     ASSERT_TRUE(r) << route;
     EXPECT_TRUE(hasBehaviour(s.data(r.index()), "PathScript"));
     EXPECT_GE(r.childCount(), 2);

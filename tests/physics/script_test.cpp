@@ -1,7 +1,9 @@
 // The script runner's teleport and drive over the modules as the app installs them.
 #include <sstream>
 
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
+#include "engine/app/null_window.h"
 #include "engine/app/script.h"
 #include "fixture.h"
 
@@ -12,6 +14,8 @@ struct ScriptFixture : ::testing::Test {
   TestWorld world;
   engine::Modules modules;
   std::ostringstream out;
+  engine::NullWindow window;
+  engine::GameLoop loop{world.engine(), window};
   // As the app does: the scene ends while the modules are still there.
   ~ScriptFixture() override { world.engine().shutdown(); }
 
@@ -25,11 +29,9 @@ struct ScriptFixture : ::testing::Test {
     EXPECT_FALSE(engine::parseScript(text, "test", &lines));
     engine::ScriptHost host;
     host.engine = &world.engine();
-    host.runFrame = [&] {
-      world.frames(1);
-      return true;
-    };
-    host.now = [&] { return world.engine().clock().frameCount() / 60.0; };
+    host.runFrame = [&] { return loop.tick(); };
+    host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
+    host.post = [&](const engine::InputEvent& e) { loop.post(e); };
     engine::ScriptRunner runner(host, out);
     auto err = runner.run(lines, "test");
     EXPECT_FALSE(err) << (err ? err->message() : "");
@@ -89,10 +91,8 @@ TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
   world.loadJson({{"name", "Test"}, {"objects", json::array({{{"name", "car3"}}})}});
   engine::ScriptHost host;
   host.engine = &world.engine();
-  host.runFrame = [&] {
-    world.frames(1);
-    return true;
-  };
+  host.runFrame = [&] { return loop.tick(); };
+  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
   // A key another program left in the file, not UTF-8.
   host.storeValues = [] { return std::map<std::string, int32_t>{{"lv1", 1}, {"bad\xff", 2}}; };
   struct Case {
@@ -119,6 +119,7 @@ TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
       EXPECT_FALSE(err) << err->message();
     }
   }
+  ASSERT_TRUE(loop.tick());
   EXPECT_EQ(world.store().getInt("l\xc3\xa9vel"), 1);
   EXPECT_EQ(world.obj("car3").position().x, 4300.0f);
 

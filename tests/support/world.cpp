@@ -29,6 +29,7 @@ void TestWorld::frames(int n) {
 
 void TestWorld::back(int n) {
   engine_.input().setBack(true);
+  engine_.input().pressKey(engine::MenuKey::Back);
   frames(n);
   engine_.input().setBack(false);
 }

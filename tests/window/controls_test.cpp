@@ -150,6 +150,61 @@ TEST_F(Touch, KeyboardSteeringShowsOnTheWheelWithoutDrivingIt) {
   EXPECT_EQ(*touch.wheelObject(), world.obj("steeringImg").index());
 }
 
+TEST_F(Touch, SensitivityScalesHowFarTheWheelMustTurn) {
+  for (float k : {0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(k);
+    touch.reset();
+    touch.setSteering(false, k);
+    touch.pointerDown(scene(), ui(), 1, rim(0));
+    turn(1, 0, 90);
+    EXPECT_NEAR(touch.drive().steer, std::min(1.0f, 0.25f * k), 0.01f);
+    turn(1, 90, 900);  // full lock, however keen
+    EXPECT_NEAR(touch.drive().steer, 1, 1e-4f);
+    EXPECT_NEAR(touch.wheelAngle(), 360 / k, 1);
+    touch.pointerUp(1);
+  }
+}
+
+TEST_F(Touch, AsButtonsTheWheelsHalvesSteerTowardsFullLockAndBack) {
+  touch.setSteering(true, 1);
+  Vec2 c = at("steeringImg");
+  ASSERT_TRUE(touch.pointerDown(scene(), ui(), 1, {c.x - 100, c.y}));
+  EXPECT_EQ(touch.steerButtonHeld(), -1);
+  const float t = TouchControls::kButtonSteerSeconds;
+  touch.update(scene(), t / 2);
+  EXPECT_NEAR(touch.drive().steer, -0.5f, 1e-4f);
+  touch.update(scene(), t);
+  EXPECT_NEAR(touch.drive().steer, -1, 1e-4f);
+  // The other half as well: they cancel, and the wheels come back to straight.
+  ASSERT_TRUE(touch.pointerDown(scene(), ui(), 2, {c.x + 100, c.y}));
+  touch.update(scene(), t / 4);
+  EXPECT_NEAR(touch.drive().steer, -0.75f, 1e-4f);
+  touch.pointerUp(1);
+  touch.update(scene(), t);
+  EXPECT_NEAR(touch.drive().steer, 0.25f, 1e-4f);
+  // Twice as keen, twice as quick.
+  touch.setSteering(true, 2);
+  touch.update(scene(), t / 4);
+  EXPECT_NEAR(touch.drive().steer, 0.75f, 1e-4f);
+  // Back to the wheel: nothing held over from the buttons.
+  touch.setSteering(false, 1);
+  EXPECT_EQ(touch.drive().steer, 0);
+  EXPECT_FALSE(touch.owns(2));
+}
+
+TEST(StickKeys, OnePressEachPushPastHalfWay) {
+  StickKeys stick;
+  struct Step {
+    float x, y;
+    std::optional<MenuKey> key;
+  };
+  for (const Step& s : {Step{0.2f, 0, {}}, Step{0.7f, 0.1f, MenuKey::Right}, Step{1, 0, {}}, Step{0.5f, 0, {}},
+                        Step{0.1f, 0.1f, {}}, Step{0.1f, -0.9f, MenuKey::Up}, Step{0, 0, {}}, Step{-0.8f, 0.7f, MenuKey::Left},
+                        Step{0, 0, {}}, Step{0.2f, 0.65f, MenuKey::Down}}) {
+    EXPECT_EQ(stick.update(s.x, s.y), s.key) << s.x << "," << s.y;
+  }
+}
+
 TEST_F(Touch, TapsGoWhereTheFingerWentDownAndLifted) {
   TapRouter taps;
   auto& button = *scene().data(world.obj("pause").index()).button;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/app/game_loop.h"
 #include "engine/app/window.h"
 #include "engine/core/engine.h"
 #include "engine/core/memory_store.h"
@@ -26,11 +27,9 @@ void check(bool ok, const std::string& what) {
   if (!ok) ++failures;
 }
 
-void frame(Window& w, Engine& e) {
-  if (!w.pump()) return;
-  if (!w.minimized()) e.frame(w.frameDelta());
-  w.render();
-}
+GameLoop* loop = nullptr;
+// One game tick, with as many drawn frames as it takes.
+void frame(Window&, Engine&) { loop->tick(); }
 
 void finger(Uint32 type, SDL_FingerID id, Vec2 p, const UiLayout& ui) {
   SDL_Event ev{};
@@ -84,6 +83,8 @@ int main(int argc, char** argv) {
     std::printf("skipped: %s\n", why.c_str());
     return 77;
   }
+  GameLoop gameLoop(engine, *window);
+  loop = &gameLoop;
   auto doc = SceneLoader::parseFile(argv[1]);
   engine.loadDocument(doc, doc.value("name", std::string("WindowDemo")), 1);
   for (int i = 0; i < 5; ++i) frame(*window, engine);
@@ -164,15 +165,15 @@ int main(int argc, char** argv) {
     ev.type = SDL_WINDOWEVENT;
     ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
     SDL_PushEvent(&ev);
-    window->pump();
+    loop->frame();
     bool wasMinimized = window->minimized();
+    int64_t before = loop->ticks();
     SDL_Delay(300);
     ev.window.event = SDL_WINDOWEVENT_RESTORED;
     SDL_PushEvent(&ev);
-    window->pump();
+    loop->frame();
     check(wasMinimized && !window->minimized(), "minimising and restoring the window is followed");
-    check(window->frameDelta() < 0.1f, "the time away is not one long frame");
-    window->render();
+    check(loop->ticks() - before <= 1, "the time away is not owed to the game");
   }
 
   // A smaller, portrait-ish window: the UI follows the drawable size.

@@ -3,14 +3,19 @@
 #include <SDL.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "engine/app/bug_report.h"
+#include "engine/app/crash_replay.h"
+#include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
+#include "engine/app/null_window.h"
+#include "engine/app/recording.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
 #include "engine/app/window.h"
@@ -21,34 +26,42 @@ namespace pk::engine {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: parking [--headless] [--data-dir DIR] [--script FILE|-] [--help] [--version]\n"
-    "  --headless      run with no window, no GPU and no sound; each frame is 1/60 s\n"
-    "  --data-dir DIR  keep progress (settings.db) in DIR\n"
+    "usage: parking [--headless] [--data-dir DIR] [--script FILE|-] [--record FILE] [--replay FILE]\n"
+    "               [--help] [--version]\n"
+    "  --headless      run with no window, no GPU and no sound, as fast as it goes\n"
+    "  --data-dir DIR  keep progress (settings.db) and bug reports in DIR\n"
     "  --script FILE   run the commands in FILE (- reads standard input)\n"
+    "  --record FILE   write the run's input to FILE, to be played back with --replay\n"
+    "  --replay FILE   play back a recording or a bug report, then print the state it reached\n"
     "  --help          show this help\n"
     "  --version       show the version\n";
 
 struct Options {
   bool headless = false;
-  std::string dataDir;
-  std::string script;
+  std::string dataDir, script, record, replay;
   bool hasScript = false;
 };
 
-enum Exit { kOk = 0, kScriptError = 1, kUsageError = 2, kContentError = 3 };
+enum Exit { kOk = 0, kScriptError = 1, kUsageError = 2, kContentError = 3, kReplayDiffers = 4 };
 
 std::optional<int> parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--data-dir" || a == "--script") {
+    } else if (a == "--data-dir" || a == "--script" || a == "--record" || a == "--replay") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "parking: %s needs a value\n%s", a.c_str(), kUsage);
         return kUsageError;
       }
-      (a == "--data-dir" ? o.dataDir : o.script) = argv[++i];
-      if (a == "--script") o.hasScript = true;
+      std::string v = argv[++i];
+      if (a == "--data-dir") o.dataDir = v;
+      else if (a == "--record") o.record = v;
+      else if (a == "--replay") o.replay = v;
+      else {
+        o.script = v;
+        o.hasScript = true;
+      }
     } else if (a == "--help" || a == "-h") {
       std::printf("%s", kUsage);
       return kOk;
@@ -60,8 +73,12 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
       return kUsageError;
     }
   }
-  if (o.headless && !o.hasScript) {
-    std::fprintf(stderr, "parking: --headless needs --script FILE\n%s", kUsage);
+  if (!o.replay.empty() && (o.hasScript || !o.record.empty())) {
+    std::fprintf(stderr, "parking: --replay plays a recording on its own (no --script, no --record)\n%s", kUsage);
+    return kUsageError;
+  }
+  if (o.headless && !o.hasScript && o.replay.empty()) {
+    std::fprintf(stderr, "parking: --headless needs --script FILE or --replay FILE\n%s", kUsage);
     return kUsageError;
   }
   return std::nullopt;
@@ -107,6 +124,15 @@ std::filesystem::path defaultDataDir() {
   return dir;
 }
 
+std::string timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv) {
@@ -129,27 +155,78 @@ int runApp(int argc, char** argv) {
     }
   }
 
+  std::optional<Recording> replay;
+  if (!opt.replay.empty()) {
+    std::string why;
+    replay = Recording::read(opt.replay, &why);
+    if (!replay) {
+      std::fprintf(stderr, "parking: %s\n", why.c_str());
+      return kUsageError;
+    }
+    if (replay->version != PARKING_VERSION)
+      std::fprintf(stderr, "parking: recorded by version %s, played back by %s; it may differ\n",
+                   replay->version.c_str(), PARKING_VERSION);
+  }
+  std::ofstream recordOut;
+  if (!opt.record.empty()) {
+    recordOut.open(opt.record, std::ios::trunc);
+    if (!recordOut) {
+      std::fprintf(stderr, "parking: cannot write \"%s\"\n", opt.record.c_str());
+      return kUsageError;
+    }
+  }
+
   std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDir() : std::filesystem::path(opt.dataDir);
-  auto store = openStore(dataDir);
+  // A replay starts from the recorded store and leaves the player's own progress alone.
+  auto store = replay ? openMemoryStore(replay->store) : openStore(dataDir);
+  // Full-screen ads close differently headless and windowed; a replay keeps the recorded way.
+  bool headlessAds = replay ? replay->headlessAds : opt.headless;
 
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  // The player's settings sit beside the progress, in a file of their own; a replay plays with
+  // the recorded ones and leaves the player's file alone.
+  if (replay) {
+    std::vector<std::string> problems;
+    if (replay->preferences)
+      engine.preferences().set(PreferencesFile::parse(replay->preferences->dump(), &problems));
+  } else {
+    engine.preferences() = PreferencesFile(dataDir / "preferences.json");
+  }
   engine.app().notice = store->notice();
   engine.endOfFrame = [&] {
     store->commit();
     if (store->notice() != engine.app().notice) engine.app().notice = store->notice();
   };
-  engine.app().launchBrowser = !opt.headless;
-  Modules modules = createModules(engine, registry, !opt.headless);
+  engine.app().launchBrowser = !opt.headless && !replay;
+  Modules modules = createModules(engine, registry, !headlessAds);
   // The scene ends while the modules that follow it are still alive.
   struct SceneEnd {
     Engine& engine;
     ~SceneEnd() { engine.shutdown(); }
   } sceneEnd{engine};
 
-  std::unique_ptr<Window> window;
+  // The window keeps the terminal quiet: its debug lines go to a log file in the data folder.
+  std::ofstream logFile;
+  struct SinkReset {
+    ~SinkReset() { Log::setSink(nullptr); }
+  } sinkReset;
   if (!opt.headless) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    logFile.open(dataDir / "parking.log", std::ios::trunc);
+    if (logFile)
+      Log::setSink([&logFile](std::string_view line) {
+        logFile << line << '\n';
+        logFile.flush();
+      });
+  }
+
+  std::unique_ptr<Window> window;
+  if (opt.headless) {
+    window = std::make_unique<NullWindow>();
+  } else {
     std::string why;
     window = Window::open(engine, &why);
     if (!window) {
@@ -157,6 +234,14 @@ int runApp(int argc, char** argv) {
       return kUsageError;
     }
   }
+  // What the run starts from, for --record and for bug reports.
+  Recording kept;
+  kept.version = PARKING_VERSION;
+  kept.store = store->all();
+  kept.preferences = nlohmann::json::parse(PreferencesFile::format(engine.preferences().get()));
+  kept.headlessAds = headlessAds;
+  if (replay && replay->screen.x > 0 && replay->screen.y > 0) engine.ui().setScreen(replay->screen.x, replay->screen.y);
+  kept.screen = {engine.ui().width(), engine.ui().height()};
 
   try {
     engine.validateAllScenes();
@@ -166,66 +251,93 @@ int runApp(int argc, char** argv) {
     return kContentError;
   }
 
-  // One frame of the game, headless or windowed; false once the game has ended.
-  double headlessTime = 0;
-  auto steady = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+  GameLoop loop(engine, *window);
+  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
+  loop.overlay = [&](const InputEvent& e) { return modules.crash->input(e); };
+  loop.beforeDraw = [&](FrameView& view) {
+    if (!modules.crash->playing() || !engine.scene()) return;
+    modules.crash->apply(*engine.scene());
+    view.replayingCrash = true;
+    view.mark = modules.crash->contactPoint();
   };
-  std::function<bool()> runFrame = [&]() -> bool {
-    if (engine.app().quitRequested) return false;
-    if (window) {
-      if (!window->pump()) return false;
-      if (!window->minimized()) {
-        float dt = window->frameDelta();
-        modules.update(dt);
-        engine.frame(dt);
-      }
-      window->render();
-    } else {
-      modules.update(1.0f / 60.0f);
-      engine.frame(1.0f / 60.0f);
-      headlessTime += 1.0 / 60.0;
-    }
-    return !engine.app().quitRequested;
+  loop.afterDraw = [&] {
+    if (engine.scene()) modules.crash->restore(*engine.scene());
+  };
+  // The window keeps the whole run for a bug report; a replay has its file already.
+  bool keepForReports = window->shows() && !replay;
+  if (recordOut) recordOut << kept.headerLine().dump() << "\n";
+  loop.onEvent = [&](int64_t tick, const InputEvent& e) {
+    if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
+    if (keepForReports) kept.events.push_back({tick, e});
+  };
+  loop.afterFrame = [&] {
+    if (recordOut) recordOut.flush();
+    if (!window->bugReportRequested() || !keepForReports) return;
+    store->commit();
+    Recording report = kept;
+    report.endTick = loop.ticks();
+    report.endState = Recording::state(engine, loop.ticks(), store->all());
+    std::string why;
+    auto saved = saveBugReport(dataDir, report, timestamp(), &why);
+    if (!why.empty()) Log::write(why);
+    if (saved) Log::write("bug report saved: " + saved->string());
   };
 
   int code = kOk;
   bool scriptQuit = false;
   try {
-    if (opt.hasScript) {
+    if (replay) {
+      loop.source = [&](int64_t tick, std::vector<InputEvent>& out) { replay->eventsOf(tick, out); };
+      loop.endAfter(replay->lastTick());
+      while (loop.frame()) {
+      }
+      nlohmann::json reached = Recording::state(engine, loop.ticks(), store->all());
+      std::cout << reached.dump() << std::endl;
+      if (replay->endState) {
+        std::string why = Recording::differences(*replay->endState, reached);
+        if (!why.empty()) {
+          std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
+          code = kReplayDiffers;
+        }
+      }
+    } else if (opt.hasScript) {
       ScriptHost host;
       host.engine = &engine;
-      host.runFrame = runFrame;
-      host.now = [&] { return window ? steady() : headlessTime; };
-      host.tap = [&](Vec2 p) { return modules.tap(p) || engine.tap(p); };
-      host.screenshot = [&](const std::string& path, std::string* err) {
-        if (!window) {
-          *err = "a headless run has no frame to save";
+      host.runFrame = [&] { return loop.tick(); };
+      host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
+      host.post = [&](const InputEvent& e) { loop.post(e); };
+      host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
+      host.toggleFullscreen = [&](std::string* err) {
+        if (!window->shows()) {
+          *err = "a headless run has no window";
           return false;
         }
-        return window->screenshot(path, err);
+        window->toggleFullscreen();
+        return true;
       };
       host.storeValues = [&] { return store->all(); };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
-      host.backConsumed = [&] { return modules.backConsumed(); };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
         code = kScriptError;
       }
-      scriptQuit = runner.quitCalled() || code != kOk;
+      scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window && !scriptQuit)
-      while (runFrame()) {
+    if (window->shows() && !replay && !scriptQuit)
+      while (loop.frame()) {
       }
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;
   }
   store->commit();
+  if (recordOut) {
+    recordOut << Recording::endLine(loop.ticks(), Recording::state(engine, loop.ticks(), store->all())).dump() << "\n";
+    recordOut.flush();
+  }
   return code;
 }
 

@@ -1,8 +1,11 @@
 #include "engine/app/modules.h"
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/crash_replay.h"
+#include "engine/audio/sound_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
+#include "engine/ui/tap_shake.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_system.h"
 
@@ -18,10 +21,6 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   HouseAdService* a = ads.get();
   m.keep.push_back(ads);
   m.onFrame = [a](float dt) { a->update(dt); };
-  m.overlayTap = [a, &engine](Vec2 p) {
-    return a->handleTap(p, engine.ui().width(), engine.ui().height());
-  };
-  m.overlayBack = [a] { return a->handleBack(); };
   m.banners = [a] {
     std::vector<std::string> names;
     for (BannerSlot s : a->visibleBanners()) names.emplace_back(bannerSlotName(s));
@@ -39,10 +38,20 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->beforeStep.push_back([v = vehicles.get()](Scene& s, double dt) { v->fixedStep(s, dt); });
   physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
   engine.setPhysics(physics.get());
+  PhysicsWorld* physicsWorld = physics.get();
   m.systems.push_back(std::move(physics));
   m.systems.push_back(std::move(vehicles));
   m.systems.push_back(std::move(traffic));
   m.systems.push_back(std::move(cameras));
+  m.systems.push_back(std::make_unique<TapShake>());
+  // Sound components exist in every run, so headless and windowed runs build the same scenes;
+  // headless, no backend is installed and every clip is silent.
+  m.systems.push_back(std::make_unique<SoundSystem>());
+  auto crash = std::make_unique<CrashReplay>();
+  m.crash = crash.get();
+  crash->covered = [a] { return a->coversScreen(); };
+  physicsWorld->onContact = [c = crash.get()](uint32_t a, uint32_t b, Vec3 p) { c->contact(a, b, p); };
+  m.systems.push_back(std::move(crash));
 
   // Scene systems, in the order they run in a frame.
   for (auto& s : m.systems) engine.addSystem(s.get());

@@ -10,21 +10,21 @@
 
 namespace pk::engine {
 
+class CrashReplay;
+
 struct Modules {
   std::vector<std::unique_ptr<System>> systems;
   // Anything else a module needs kept alive for the run.
   std::vector<std::shared_ptr<void>> keep;
 
-  // Hooks of overlays that sit above the game (the full-screen ad).
-  std::function<void(float)> onFrame;           // real seconds, every frame, clock or not
-  std::function<bool(Vec2)> overlayTap;         // true: the overlay took the tap
-  std::function<bool()> overlayBack;            // true: the overlay took the back key
+  // Hooks of the full-screen ad that sits above the game; its taps and back key go through
+  // the input router.
+  std::function<void(float)> onFrame;           // seconds of one tick, every tick, clock scale or not
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
+  CrashReplay* crash = nullptr;  // the crash shown again before the fail panel
 
-  void update(float realDt) { if (onFrame) onFrame(realDt); }
-  bool tap(Vec2 p) { return overlayTap && overlayTap(p); }
-  bool backConsumed() { return overlayBack && overlayBack(); }
+  void update(float tickDt) { if (onFrame) onFrame(tickDt); }
   std::vector<std::string> visibleBanners() { return banners ? banners() : std::vector<std::string>{}; }
   int interstitialsShown() { return interstitials ? interstitials() : 0; }
 };

@@ -137,19 +137,59 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     std::optional<ScreenRect> r;
     if (o && o.activeInHierarchy()) r = eng.ui().rectOf(*eng.scene(), o.index());
     if (!r) return "\"" + w[1] + "\" is not an active UI element";
-    host_.tap(r->center());
+    // A finger of its own that goes down and lifts at the element's centre.
+    InputEvent e;
+    e.id = kScriptPointer;
+    e.at = r->center();
+    e.kind = InputEvent::Kind::PointerDown;
+    host_.post(e);
+    e.kind = InputEvent::Kind::PointerUp;
+    host_.post(e);
     return std::nullopt;
   }
   if (cmd == "back") {
     if (args != 1) return usage("back N");
     auto n = toInt(w[1]);
     if (!n || *n < 0 || *n > 100000000) return "back needs a whole number of frames, 0 or more";
-    for (long long i = 0; i < *n && !ended_; ++i) {
-      bool taken = host_.backConsumed && host_.backConsumed();
-      eng.input().setBack(!taken);
+    if (*n == 0) return std::nullopt;
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyDown;
+    e.code = int32_t(Key::Back);
+    host_.post(e);
+    frames(int(*n));
+    e.kind = InputEvent::Kind::KeyUp;
+    host_.post(e);
+    return std::nullopt;
+  }
+  if (cmd == "key") {
+    if (args < 1 || args > 2) return usage("key NAME [FRAMES]");
+    static const std::map<std::string, Key> keys = {
+        {"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left}, {"right", Key::Right},
+        {"enter", Key::Enter}, {"escape", Key::Back}, {"p", Key::Pause},   {"start", Key::Pause}};
+    if (w[1] == "f11") {
+      if (args == 2) return usage("key f11");
+      std::string err;
+      if (!host_.toggleFullscreen || !host_.toggleFullscreen(&err))
+        return "key f11: " + (err.empty() ? std::string("not available") : err);
       frames(1);
+      return std::nullopt;
     }
-    eng.input().setBack(false);
+    auto k = keys.find(w[1]);
+    if (k == keys.end()) return "key: no key \"" + w[1] + "\" (up, down, left, right, enter, escape, p, start, f11)";
+    long long n = 1;
+    if (args == 2) {
+      auto v = toInt(w[2]);
+      if (!v || *v < 1 || *v > 100000000) return "key needs a whole number of frames, 1 or more";
+      n = *v;
+    }
+    // Down, held for the frames, then up, as the keyboard would.
+    InputEvent e;
+    e.kind = InputEvent::Kind::KeyDown;
+    e.code = int32_t(k->second);
+    host_.post(e);
+    frames(int(n));
+    e.kind = InputEvent::Kind::KeyUp;
+    host_.post(e);
     return std::nullopt;
   }
   if (cmd == "store") {
@@ -157,7 +197,11 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     auto v = toInt(w[2]);
     if (!v || *v < INT32_MIN || *v > INT32_MAX) return "store needs a 32-bit integer value";
     if (!isUtf8(w[1])) return "store needs a key of UTF-8 text";
-    eng.store().setInt(w[1], int32_t(*v));
+    InputEvent e;
+    e.kind = InputEvent::Kind::Store;
+    e.text = w[1];
+    e.code = int32_t(*v);
+    host_.post(e);
     return std::nullopt;
   }
   if (cmd == "teleport") {
@@ -171,12 +215,12 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
       if (std::fabs(*n) > kMaxTeleport) return "teleport needs X Y Z HEADING within 1000000 of 0";
       v[i] = *n;
     }
-    o.setPosition({float(v[0]), float(v[1]), float(v[2])});
-    o.setRotation(Quat::fromEuler({0, float(v[3]), 0}));
-    if (auto* d = eng.scene()->resolve(o); d && d->rigidBody) {
-      d->rigidBody->velocity = {};
-      d->rigidBody->angularVelocity = {};
-    }
+    InputEvent e;
+    e.kind = InputEvent::Kind::Teleport;
+    e.text = w[1];
+    e.at3 = {float(v[0]), float(v[1]), float(v[2])};
+    e.value = float(v[3]);
+    host_.post(e);
     return std::nullopt;
   }
   if (cmd == "drive") {
@@ -186,9 +230,13 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     if (!t || !s || *t < -1 || *t > 1 || *s < -1 || *s > 1)
       return "drive needs THROTTLE and STEER between -1 and 1";
     if (!n || *n < 0 || *n > 100000000) return "drive needs a whole number of frames, 0 or more";
-    eng.input().drive = {float(*t), float(*s), false};
+    InputEvent e;
+    e.kind = InputEvent::Kind::Drive;
+    e.drive = {float(*t), float(*s), false};
+    host_.post(e);
     frames(int(*n));
-    eng.input().drive = {};
+    e.drive = {};
+    host_.post(e);
     return std::nullopt;
   }
   if (cmd == "screenshot") {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_event.h"
 
 namespace pk::engine {
 
@@ -33,17 +34,18 @@ std::optional<ScriptError> parseScript(const std::string& text, const std::strin
 // What the runner needs of the running game.
 struct ScriptHost {
   Engine* engine = nullptr;
-  // Runs one frame (headless: 1/60 s; windowed: events, frame, render). False once the
-  // game has ended (quit or window closed).
+  // Runs until one more game tick has passed (windowed: drawing frames meanwhile). False
+  // once the game has ended (quit or window closed).
   std::function<bool()> runFrame;
-  // Real seconds a frame takes (headless 1/60); used by `wait` when no clock is given.
+  // Game seconds so far (ticks / 60); used by `wait`.
   std::function<double()> now;
-  std::function<bool(Vec2)> tap;  // a tap through overlays to the game
+  // An input event of the next tick (taps, the back key, driving, store writes, teleports).
+  std::function<void(const InputEvent&)> post;
   std::function<bool(const std::string&, std::string*)> screenshot;
   std::function<std::map<std::string, int32_t>()> storeValues;
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
-  std::function<bool()> backConsumed;  // an overlay takes the back key this frame
+  std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
 };
 
 class ScriptRunner {

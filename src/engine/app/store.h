@@ -22,5 +22,7 @@ struct StoreHandle {
 };
 
 std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir);
+// A store in memory holding `values`, that writes no file (replays).
+std::unique_ptr<StoreHandle> openMemoryStore(const std::map<std::string, int32_t>& values);
 
 }  // namespace pk::engine

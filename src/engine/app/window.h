@@ -1,11 +1,26 @@
 #pragma once
-// The game window: events in, frames out. Built on SDL2 and OpenGL.
+// The game window: input events in, frames out. Built on SDL2 and OpenGL; NullWindow
+// stands in for it in headless runs.
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_event.h"
 
 namespace pk::engine {
+
+// What a drawn frame shows beyond the scene itself.
+struct FrameView {
+  std::optional<uint32_t> wheel;  // the steering-wheel image and its drawn angle in degrees
+  float wheelAngle = 0;
+  float gameSeconds = 0;  // scaled game time the frame's ticks advanced (spinning wheels)
+  bool replayingCrash = false;   // the scene shows the crash again, slowed down
+  std::optional<Vec3> mark;      // a point to mark in the world: where the crash happened
+  bool steerButtons = false;  // the wheel is drawn as left/right buttons (the player's choice)
+  int steerHeld = 0;          // which of them is held: -1 left, 1 right
+};
 
 class Window {
  public:
@@ -13,16 +28,25 @@ class Window {
   static std::unique_ptr<Window> open(Engine& engine, std::string* error);
   virtual ~Window() = default;
 
-  // Handles pending events (input state, taps, resize, minimise, close); false once closed.
-  virtual bool pump() = 0;
+  // Reads pending events: the game's input is appended to `events` in order (pointers in
+  // drawable pixels). False once the window is closed.
+  virtual bool pump(std::vector<InputEvent>& events) = 0;
   // True while minimised: the game does not advance, as a phone app in the background.
   virtual bool minimized() const = 0;
-  // The frame's real delta in seconds, measured by the last pump().
-  virtual float frameDelta() = 0;
-  // Draws the current scene, its UI and overlays, and presents the frame.
-  virtual void render() = 0;
-  // Writes the last drawn frame as PNG.
+  // Steady real seconds; the game ticks by it.
+  virtual double now() const = 0;
+  // Draws the current scene, its UI and overlays, and presents the frame; never faster than the display.
+  virtual void render(const FrameView& view) = 0;
+  // F11: into fullscreen or back, with or without a window manager (nothing without a window).
+  virtual void toggleFullscreen() {}
+  // Writes the current frame as PNG; false and a reason when it cannot.
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
+  // True once for each press of the bug-report key since the last call.
+  virtual bool bugReportRequested() = 0;
+  // Paced (the default): no more frames than the display shows; unpaced for benchmarks.
+  virtual void setPaced(bool paced) = 0;
+  // False for the headless stand-in.
+  virtual bool shows() const = 0;
 };
 
 }  // namespace pk::engine

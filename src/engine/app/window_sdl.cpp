@@ -12,6 +12,8 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/fullscreen.h"
+#include "engine/app/icon.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
@@ -29,30 +31,6 @@ namespace pk::engine {
 
 namespace {
 
-class SdlWindow;
-
-// Follows scene loads for one window. The engine outlives the window and calls its systems
-// until it is destroyed, so each watch lives as long as the process and goes quiet when its
-// window closes.
-class SceneWatch final : public System {
- public:
-  void sceneLoaded(Scene& scene) override {
-    if (!live) return;
-    sounds.sceneLoaded(scene);
-    ++loads;
-  }
-  SoundSystem sounds;
-  long loads = 0;
-  bool live = true;
-};
-
-SceneWatch& newSceneWatch(Engine& engine) {
-  static std::deque<SceneWatch> watches;
-  SceneWatch& w = watches.emplace_back();
-  engine.addSystem(&w);
-  return w;
-}
-
 using Seconds = std::chrono::duration<double>;
 double now() { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -62,7 +40,7 @@ class SdlWindow final : public Window {
       : engine_(engine), win_(win), gl_(gl), renderer_(std::make_unique<SceneRenderer>(engine.loader().assetsDir())) {}
 
   ~SdlWindow() override {
-    if (watch_) watch_->live = false;
+    *alive_ = false;
     AudioOut::setBackend(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
@@ -93,22 +71,38 @@ class SdlWindow final : public Window {
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
-    watch_ = &newSceneWatch(engine_);
-    last_ = now();
+    // The player's settings apply the moment they change.
+    engine_.preferences().onChange([this, live = alive_](const PlayerSettings& p) {
+      if (!*live) return;
+      if (audio_) audio_->setMasterVolume(p.muted ? 0 : p.volume);
+      overlay_ = p.frameOverlay;
+    });
+    lastDraw_ = lastPresent_ = now();
     return true;
   }
 
-  bool pump() override {
+  bool pump(std::vector<InputEvent>& out) override {
     double t0 = now();
-    frameDelta_ = float(std::clamp(t0 - last_, 0.0, 0.25));
-    last_ = t0;
     SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
     int winW = 1, winH = 1;
     SDL_GetWindowSize(win_, &winW, &winH);
     float sx = float(drawW_) / float(std::max(winW, 1)), sy = float(drawH_) / float(std::max(winH, 1));
-    engine_.ui().setScreen(float(drawW_), float(drawH_));
-    Scene* scene = engine_.scene();
-    followScene(scene);
+    if (drawW_ != sentW_ || drawH_ != sentH_) {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Screen;
+      e.at = {float(drawW_), float(drawH_)};
+      out.push_back(e);
+      sentW_ = drawW_;
+      sentH_ = drawH_;
+    }
+    auto pointer = [&](InputEvent::Kind kind, int64_t id, Vec2 p) {
+      InputEvent e;
+      e.kind = kind;
+      e.id = id;
+      e.at = p;
+      out.push_back(e);
+    };
+    using K = InputEvent::Kind;
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -124,36 +118,51 @@ class SdlWindow final : public Window {
             setMinimized(false);
           break;
         case SDL_KEYDOWN:
-          if (e.key.repeat) break;
-          if (e.key.keysym.sym == SDLK_F11) {
-            bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          } else if (e.key.keysym.sym == SDLK_F3) {
-            overlay_ = !overlay_;
-          } else if (e.key.keysym.sym == SDLK_F4) {
+        case SDL_KEYUP: {
+          bool down = e.type == SDL_KEYDOWN;
+          auto key = keyOf(e.key.keysym.scancode);
+          // A held arrow walks on through a menu; any other key held acts once.
+          bool arrow = key && (*key == Key::Up || *key == Key::Down || *key == Key::Left || *key == Key::Right);
+          if (e.key.repeat && !(down && arrow)) break;
+          SDL_Keycode sym = e.key.keysym.sym;
+          if (down && sym == SDLK_F11) {
+            fullscreen_.toggle();
+          } else if (down && sym == SDLK_F3) {
+            PlayerSettings p = engine_.preferences().get();
+            p.frameOverlay = !p.frameOverlay;
+            engine_.preferences().set(p);
+          } else if (down && sym == SDLK_F4) {
             gizmos_ = !gizmos_;
+          } else if (down && sym == SDLK_F9) {
+            bugReport_ = true;
+          } else if (key) {
+            InputEvent k;
+            k.kind = down ? K::KeyDown : K::KeyUp;
+            k.code = int32_t(*key);
+            out.push_back(k);
           }
           break;
+        }
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointerDown(scene, -1, {float(e.button.x) * sx, float(e.button.y) * sy});
+            pointer(K::PointerDown, -1, {float(e.button.x) * sx, float(e.button.y) * sy});
           break;
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-            pointerMove(scene, -1, {float(e.motion.x) * sx, float(e.motion.y) * sy});
+            pointer(K::PointerMove, -1, {float(e.motion.x) * sx, float(e.motion.y) * sy});
           break;
         case SDL_MOUSEBUTTONUP:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointerUp(scene, -1, {float(e.button.x) * sx, float(e.button.y) * sy});
+            pointer(K::PointerUp, -1, {float(e.button.x) * sx, float(e.button.y) * sy});
           break;
         case SDL_FINGERDOWN:
-          pointerDown(scene, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
+          pointer(K::PointerDown, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
         case SDL_FINGERMOTION:
-          pointerMove(scene, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
+          pointer(K::PointerMove, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
         case SDL_FINGERUP:
-          pointerUp(scene, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
+          pointer(K::PointerUp, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
         case SDL_CONTROLLERDEVICEADDED:
           if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
@@ -163,36 +172,72 @@ class SdlWindow final : public Window {
           if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
             SDL_GameControllerClose(it->second);
             pads_.erase(it);
+            InputEvent r;
+            r.kind = K::PadRemoved;
+            r.device = e.cdevice.which;
+            out.push_back(r);
+          }
+          break;
+        case SDL_CONTROLLERAXISMOTION:
+          if (auto axis = axisOf(e.caxis.axis)) {
+            InputEvent a;
+            a.kind = K::PadAxis;
+            a.device = e.caxis.which;
+            a.code = int32_t(*axis);
+            a.value = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+            out.push_back(a);
+          }
+          break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+          if (auto button = buttonOf(e.cbutton.button)) {
+            InputEvent b;
+            b.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? K::PadButtonDown : K::PadButtonUp;
+            b.device = e.cbutton.which;
+            b.code = int32_t(*button);
+            out.push_back(b);
           }
           break;
         default:
           break;
       }
     }
-    if (scene) readControls(*scene);
     pumpMs_ = (now() - t0) * 1000;
     pumpEnd_ = now();
     return true;
   }
 
-  bool minimized() const override { return minimized_; }
-  float frameDelta() override { return frameDelta_; }
+  double now() const override { return pk::engine::now(); }
+  void toggleFullscreen() override { fullscreen_.toggle(); }
+  bool bugReportRequested() override { return std::exchange(bugReport_, false); }
+  bool shows() const override { return true; }
+  void setPaced(bool paced) override { paced_ = paced; }
 
-  void render() override {
+  bool minimized() const override { return minimized_; }
+
+  void render(const FrameView& view) override {
+    view_ = view;
     if (minimized_) {
       SDL_Delay(16);  // no vsync to wait on while hidden
       return;
     }
     double t0 = now();
+    float frameDelta = float(t0 - lastDraw_);
     gameMs_ = (t0 - pumpEnd_) * 1000;
     updateEngineSound();
-    drawFrame(frameDelta_);
+    drawFrame(view.gameSeconds);
     double t1 = now();
     SDL_GL_SwapWindow(win_);
     double t2 = now();
+    // Where the swap does not wait for the display (no vsync, a virtual display), wait here:
+    // frames beyond the display's rate only burn a core.
+    double gap = 1.0 / refreshRate() - 0.0008;
+    if (paced_ && t2 - lastPresent_ < gap) SDL_Delay(Uint32((gap - (t2 - lastPresent_)) * 1000));
+    lastPresent_ = now();
+    lastDraw_ = t0;
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
-    history_.push_back(float(frameDelta_ * 1000));
+    history_.push_back(frameDelta * 1000);
     if (history_.size() > 180) history_.pop_front();
   }
 
@@ -218,91 +263,49 @@ class SdlWindow final : public Window {
     if (m == minimized_) return;
     minimized_ = m;
     if (audio_) audio_->pauseAll(m);
-    // Coming back does not count the time away as a frame.
-    last_ = now();
-    if (!m) frameDelta_ = 1.0f / 60;
   }
 
-  // A new scene: every pointer, press and wheel of the old one is gone.
-  void followScene(Scene* scene) {
-    long loads = watch_ ? watch_->loads : 0;
-    if (scene == scene_ && loads == loads_) return;
-    scene_ = scene;
-    loads_ = loads;
-    touch_.reset();
-    taps_.reset();
-    tapOwners_.clear();
-    adPointers_.clear();
-  }
-
-  void pointerDown(Scene* scene, int64_t id, Vec2 p) {
-    if (!scene) return;
-    // A full-screen ad takes every finger; it gets the tap when the finger lifts.
-    if (HouseAdService* ads = HouseAdService::current(); ads && ads->coversScreen()) {
-      adPointers_.insert(id);
-      return;
+  static std::optional<Key> keyOf(SDL_Scancode c) {
+    switch (c) {
+      case SDL_SCANCODE_UP: case SDL_SCANCODE_W: return Key::Up;
+      case SDL_SCANCODE_DOWN: case SDL_SCANCODE_S: return Key::Down;
+      case SDL_SCANCODE_LEFT: case SDL_SCANCODE_A: return Key::Left;
+      case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_D: return Key::Right;
+      case SDL_SCANCODE_SPACE: return Key::Handbrake;
+      case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Back;
+      case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+      case SDL_SCANCODE_P: return Key::Pause;
+      case SDL_SCANCODE_TAB: return Key::Tab;
+      default: return std::nullopt;
     }
-    if (touch_.pointerDown(*scene, engine_.ui(), id, p)) return;
-    taps_.down(*scene, engine_.ui(), id, p);
-    tapOwners_.insert(id);
   }
-  void pointerMove(Scene* scene, int64_t id, Vec2 p) {
-    if (!scene) return;
-    if (touch_.owns(id)) touch_.pointerMove(*scene, engine_.ui(), id, p);
-    else if (tapOwners_.count(id)) taps_.move(*scene, engine_.ui(), id, p);
+  static std::optional<PadAxis> axisOf(Uint8 a) {
+    switch (a) {
+      case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+      case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+      case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
+      case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
+      default: return std::nullopt;
+    }
   }
-  void pointerUp(Scene* scene, int64_t id, Vec2 p) {
-    HouseAdService* ads = HouseAdService::current();
-    float w = engine_.ui().width(), h = engine_.ui().height();
-    if (adPointers_.erase(id)) {
-      if (ads) ads->handleTap(p, w, h);
-      return;
-    }
-    if (touch_.owns(id)) {
-      touch_.pointerUp(id);
-      return;
-    }
-    if (!scene || !tapOwners_.erase(id)) return;
-    if (auto tap = taps_.up(*scene, engine_.ui(), id, p)) {
-      if (ads && ads->handleTap(*tap, w, h)) return;  // the ads over the game go first
-      engine_.tap(*tap);
+  static std::optional<PadButton> buttonOf(Uint8 b) {
+    switch (b) {
+      case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+      case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+      case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+      case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+      default: return std::nullopt;
     }
   }
 
-  void readControls(Scene& scene) {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    KeyboardDrive kb;
-    kb.up = keys[SDL_SCANCODE_UP] || keys[SDL_SCANCODE_W];
-    kb.down = keys[SDL_SCANCODE_DOWN] || keys[SDL_SCANCODE_S];
-    kb.left = keys[SDL_SCANCODE_LEFT] || keys[SDL_SCANCODE_A];
-    kb.right = keys[SDL_SCANCODE_RIGHT] || keys[SDL_SCANCODE_D];
-    kb.handbrake = keys[SDL_SCANCODE_SPACE];
-    bool back = keys[SDL_SCANCODE_ESCAPE] || keys[SDL_SCANCODE_AC_BACK];
-    DriveInput pad;
-    for (auto& [_, gc] : pads_) {
-      GamepadDrive g;
-      g.leftX = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
-      g.rightTrigger = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) / 32767.0f;
-      g.leftTrigger = SDL_GameControllerGetAxis(gc, SDL_CONTROLLER_AXIS_TRIGGERLEFT) / 32767.0f;
-      g.handbrake = SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_A);
-      back = back || SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_BACK);
-      pad = combineDrive({pad, driveFromGamepad(g)});
-    }
-    // An open full-screen ad takes the back key while it is held.
-    if (back)
-      if (HouseAdService* ads = HouseAdService::current(); ads && ads->handleBack()) back = false;
-    // Only our own changes go to the input, so a script's back and drive stand.
-    if (back || backHeld_) engine_.input().setBack(back);
-    backHeld_ = back;
-
-    touch_.update(scene, frameDelta_);
-    DriveInput keysPad = combineDrive({driveFromKeyboard(kb), pad});
-    DriveInput all = combineDrive({keysPad, touch_.drive()});
-    bool ours = !isIdle(all);
-    if (ours || driving_) engine_.input().drive = all;
-    driving_ = ours;
-    // The wheel on screen shows the steering whoever steers.
-    if (!touch_.active() && engine_.input().drive.steer != 0) touch_.showSteer(scene, engine_.input().drive.steer);
+  double refreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(win_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
   }
 
   void updateEngineSound() {
@@ -334,6 +337,14 @@ class SdlWindow final : public Window {
         scene->forEachBehaviour([&](uint32_t, BehaviourSlot& slot) {
           if (slot.enabled && slot.behaviour) slot.behaviour->onDrawGizmos(rec);
         });
+      if (view_.mark) {
+        // The point of contact: a red star inside two rings.
+        Vec3 c = *view_.mark;
+        rec.setColor({1, 0.15f, 0.1f, 1});
+        rec.drawWireSphere(c, 0.45f);
+        rec.drawWireSphere(c, 0.9f);
+        for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
+      }
       renderer_->render(*scene, drawW_, drawH_, rec.lines, dt);
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
@@ -350,12 +361,21 @@ class SdlWindow final : public Window {
     ImGui::NewFrame();
     if (scene) {
       std::map<uint32_t, float> turn;
-      if (auto w = touch_.wheelObject()) turn[*w] = touch_.wheelAngle();
-      UiDrawList list = buildUiDrawList(*scene, engine_.ui(), turn);
+      if (view_.wheel) turn[*view_.wheel] = view_.wheelAngle;
+      // The crash replay takes the whole screen; the fail panel shows when it ends.
+      UiDrawList list = view_.replayingCrash ? UiDrawList{} : buildUiDrawList(*scene, engine_.ui(), turn);
+      if (!view_.replayingCrash) {
+        if (view_.steerButtons)
+          if (auto w = TouchControls::findWheel(*scene))
+            if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list, *w, *r, view_.steerHeld);
+        if (auto f = engine_.focus().shown(*scene, engine_.ui()))
+          if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list, *r, std::max(3.0f, 8 * engine_.ui().scale()));
+      }
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
       appendNotice(list, engine_.app().notice, float(drawW_), float(drawH_));
       painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
     }
+    if (view_.replayingCrash) drawReplayCaption();
     if (overlay_) drawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -378,6 +398,16 @@ class SdlWindow final : public Window {
       }
       list.push_back(std::move(item));
     }
+  }
+
+  void drawReplayCaption() {
+    const char* text = "The crash, slowed down - tap to skip";
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    float size = std::max(22.0f, float(drawH_) * 0.035f);
+    ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0, text);
+    ImVec2 at{(float(drawW_) - extent.x) / 2, float(drawH_) * 0.03f};
+    dl->AddRectFilled({at.x - 14, at.y - 8}, {at.x + extent.x + 14, at.y + extent.y + 8}, IM_COL32(0, 0, 0, 170), 8);
+    dl->AddText(ImGui::GetFont(), size, at, IM_COL32(255, 235, 120, 255), text);
   }
 
   void drawOverlay() {
@@ -405,20 +435,16 @@ class SdlWindow final : public Window {
   std::unique_ptr<SceneRenderer> renderer_;
   UiPainter painter_;
   std::unique_ptr<MixerAudio> audio_;
-  SceneWatch* watch_ = nullptr;
   bool imgui_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
-  TouchControls touch_;
-  TapRouter taps_;
-  std::set<int64_t> tapOwners_, adPointers_;
-  Scene* scene_ = nullptr;
-  long loads_ = -1;
-  bool minimized_ = false, overlay_ = false, gizmos_ = false, backHeld_ = false, driving_ = false;
-  int drawW_ = 1280, drawH_ = 720;
-  double last_ = 0, pumpEnd_ = 0;
-  float frameDelta_ = 1.0f / 60;
+  FrameView view_;
+  bool paced_ = true, minimized_ = false, overlay_ = false, gizmos_ = false, bugReport_ = false;
+  int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
+  double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
   std::deque<float> history_;
+  Fullscreen fullscreen_{win_};
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
@@ -483,6 +509,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   if (!win || !gl) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open the game window (" + why + ")");
+  }
+  std::vector<uint8_t> icon = drawIcon(64);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(win, surface);  // SDL copies the pixels
+    SDL_FreeSurface(surface);
   }
   SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);

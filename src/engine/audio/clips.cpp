@@ -47,7 +47,7 @@ float noise(uint32_t& x) { return float(nextRandom(x) & 0xffff) / 32768.0f - 1.0
 }  // namespace
 
 const std::vector<std::string>& clipNames() {
-  static const std::vector<std::string> n = {"click", "crash", "complete", "coin"};
+  static const std::vector<std::string> n = {"click", "crash", "complete", "coin", "locked"};
   return n;
 }
 
@@ -56,6 +56,13 @@ std::optional<std::vector<int16_t>> synthesizeClip(const std::string& name) {
     Synth s(0.05);
     s.tone(0, 0.05, 1500, 0.6f, 120, 0.2);
     s.tone(0, 0.03, 3100, 0.2f, 200, 0);
+    return s.done();
+  }
+  if (name == "locked") {
+    // two low knocks: "not yet"
+    Synth s(0.22);
+    s.tone(0, 0.08, 196, 0.55f, 35);
+    s.tone(0.11, 0.09, 164.8, 0.55f, 35);
     return s.done();
   }
   if (name == "coin") {

@@ -76,7 +76,7 @@ void MixerAudio::play(std::string_view clip, Vec3 position, float volume, bool s
     if (unknown_.emplace(clip).second) Log::write("sound: no clip named \"" + std::string(clip) + "\"; silent");
     return;
   }
-  float v = std::clamp(volume, 0.0f, 1.0f);
+  float v = std::clamp(volume, 0.0f, 1.0f) * master_.load();
   if (spatial) v *= std::clamp(1.0f - distance(position, listener_) / 60.0f, 0.0f, 1.0f);
   int ch = Mix_PlayChannel(-1, it->second, 0);
   if (ch >= 0) Mix_Volume(ch, int(v * MIX_MAX_VOLUME));
@@ -86,6 +86,8 @@ void MixerAudio::setEngine(float pitch, float gain) {
   enginePitch_ = pitch;
   engineGain_ = gain;
 }
+
+void MixerAudio::setMasterVolume(float volume) { master_ = std::clamp(volume, 0.0f, 1.0f); }
 
 void MixerAudio::pauseAll(bool paused) {
   if (paused) {
@@ -104,7 +106,8 @@ void MixerAudio::hook(void* selfPtr, uint8_t* stream, int len) {
   int frames = len / int(sizeof(int16_t)) / channels;
   static thread_local std::vector<float> mono;
   mono.resize(size_t(frames));
-  self->voice_.render(mono.data(), frames, self->rate_, self->enginePitch_.load(), self->engineGain_.load());
+  self->voice_.render(mono.data(), frames, self->rate_, self->enginePitch_.load(),
+                     self->engineGain_.load() * self->master_.load());
   auto* out = reinterpret_cast<int16_t*>(stream);
   for (int i = 0; i < frames; ++i) {
     int16_t v = int16_t(std::clamp(mono[size_t(i)], -1.0f, 1.0f) * 32000);

@@ -24,6 +24,8 @@ class MixerAudio final : public AudioBackend {
   // The engine note: pitch from EngineTone::pitch, gain 0..1 (0 is silent).
   void setEngine(float pitch, float gain);
   void pauseAll(bool paused);
+  // The player's volume over every sound, 0..1 (0 is silent).
+  void setMasterVolume(float volume);
   void setListener(Vec3 p) { listener_ = p; }
 
  private:
@@ -31,7 +33,7 @@ class MixerAudio final : public AudioBackend {
   static void hook(void* self, uint8_t* stream, int len);
   std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
   std::set<std::string, std::less<>> unknown_;
-  std::atomic<float> enginePitch_{1}, engineGain_{0};
+  std::atomic<float> enginePitch_{1}, engineGain_{0}, master_{1};
   EngineVoice voice_;
   int rate_ = 44100, channels_ = 2;
   Vec3 listener_;

@@ -1,11 +1,13 @@
 #include "engine/core/engine.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cctype>
 
 #include "engine/core/log.h"
+#include "engine/core/tick_clock.h"
 
 extern char** environ;
 
@@ -36,17 +38,35 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
-  // Collect earlier launches (the launcher returns quickly), and only those: other children
-  // of the process are not ours to reap.
-  std::erase_if(launched_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  reapLaunches();
   std::string arg(url);
   std::string prog = launcher;
   char* argv[] = {prog.data(), arg.data(), nullptr};
+  // The launcher's own chatter (a line per browser it tries) stays out of our log.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   pid_t pid;
-  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0)
-    Log::write("could not start " + prog + " to open " + arg);
-  else
-    launched_.push_back(pid);
+  int rc = posix_spawnp(&pid, prog.c_str(), &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) {
+    Log::write("cannot open " + arg + ": " + prog + " is not installed");
+    return;
+  }
+  launches_.push_back({pid, arg});
+}
+
+void AppServices::reapLaunches() {
+  std::erase_if(launches_, [](const Launch& l) {
+    int status = 0;
+    pid_t r = waitpid(l.pid, &status, WNOHANG);
+    if (r == 0) return false;  // still running
+    if (r == l.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      Log::write("cannot open " + l.url + ": no web browser answered");
+    return true;
+  });
 }
 
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }
@@ -60,6 +80,13 @@ Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, Settin
   services_.app = &app_;
   services_.store = &store_;
   services_.physics = &noPhysics;
+  services_.prefs = &prefs_;
+}
+
+bool InputState::backPressed() const {
+  for (MenuKey k : frameKeys_)
+    if (k == MenuKey::Back) return true;
+  return false;
 }
 
 Engine::~Engine() { shutdown(); }
@@ -125,6 +152,7 @@ void Engine::install(std::unique_ptr<Scene> next) {
     scene_.reset();
   }
   scene_ = std::move(next);
+  ++loads_;
   Scene* sc = scene_.get();
   sc->onDestroy = [this, sc](uint32_t i) {
     for (System* s : systems_) s->objectDestroyed(*sc, i);
@@ -136,8 +164,11 @@ void Engine::install(std::unique_ptr<Scene> next) {
 
 void Engine::frame(float realDelta) {
   clock_.beginFrame(realDelta);
+  input_.beginFrame();
   if (scene_) {
     Scene& sc = *scene_;
+    // Menu keys act between frames, as taps do.
+    for (MenuKey k : input_.frameKeys()) focus_.key(sc, ui_, k);
     for (System* s : systems_) s->physicsUpdate(sc, clock_.deltaTime());
     sc.runStarts();
     sc.update();
@@ -146,15 +177,22 @@ void Engine::frame(float realDelta) {
     sc.flushDestroyed();
   }
   if (pendingLoad_) switchTo(*pendingLoad_);
+  app_.reapLaunches();
   if (endOfFrame) endOfFrame();
 }
 
+void Engine::tick() { frame(float(kTickSeconds)); }
+
 bool Engine::tap(Vec2 point) {
   if (!scene_) return false;
+  focus_.hide();
   auto element = ui_.hit(*scene_, point);
   if (!element) return false;
   auto button = ui_.buttonFor(*scene_, *element);
-  if (!button) return false;  // an overlay without a button swallows the tap
+  if (!button) {  // an overlay without a button swallows the tap
+    for (System* s : systems_) s->tapSwallowed(*scene_, *element);
+    return false;
+  }
   scene_->press(*button);
   return true;
 }

@@ -10,6 +10,8 @@
 
 #include "engine/core/catalogue.h"
 #include "engine/core/loader.h"
+#include "engine/core/menu_focus.h"
+#include "engine/core/preferences_file.h"
 #include "engine/core/scene.h"
 #include "engine/core/ui.h"
 #include "platform/registry.h"
@@ -29,6 +31,8 @@ class System {
   virtual void physicsUpdate(Scene&, double /*scaledDt*/) {}
   // After every update and timed sequence: cameras, visuals.
   virtual void lateUpdate(Scene&, float /*scaledDt*/) {}
+  // A tap landed on a UI element with no button to press (a lock over a level).
+  virtual void tapSwallowed(Scene&, uint32_t /*element*/) {}
 };
 
 class GameClock final : public Clock {
@@ -40,13 +44,12 @@ class GameClock final : public Clock {
   int64_t frameCount() const override { return frames_; }
   double time() const override { return time_; }
 
-  // Starts a frame of `realDelta` seconds, clamped so a stall does not jump the game.
+  // Starts a frame of `realDelta` seconds (the app always passes one tick).
   void beginFrame(float realDelta) {
-    delta_ = realDelta < 0 ? 0 : (realDelta > kMaxDelta ? kMaxDelta : realDelta);
+    delta_ = realDelta < 0 ? 0 : realDelta;
     time_ += double(delta_) * scale_;
     ++frames_;
   }
-  static constexpr float kMaxDelta = 0.1f;
 
  private:
   float delta_ = 0;
@@ -61,15 +64,29 @@ struct DriveInput {
   bool brake = false;  // handbrake / space
 };
 
+// Keys that work the menus: arrows (or a stick) move the focus, Enter (A) presses, Back
+// (Escape, B) is the back key, Pause (P, Start) pauses and resumes play.
+enum class MenuKey { Up, Down, Left, Right, Enter, Back, Pause };
+
 // Input of the current frame, fed by the window, the script runner or tests.
 class InputState final : public Input {
  public:
   bool backHeld() const override { return back_; }
+  bool backPressed() const override;
   void setBack(bool held) { back_ = held; }
+  // A key press, delivered with the next frame.
+  void pressKey(MenuKey key) { queued_.push_back(key); }
+  // Starts a frame: the keys pressed since the last one become this frame's.
+  void beginFrame() {
+    frameKeys_.swap(queued_);
+    queued_.clear();
+  }
+  const std::vector<MenuKey>& frameKeys() const { return frameKeys_; }
   DriveInput drive;  // the one driving input all controls feed
 
  private:
   bool back_ = false;
+  std::vector<MenuKey> queued_, frameKeys_;
 };
 
 // What the app does with openUrl and quit; tests and headless runs record instead.
@@ -79,6 +96,10 @@ class AppServices final : public App {
   void quit() override { quitRequested = true; }
   void debugPrint(std::string_view message) override;
 
+  // Says, in one line, when a page could not be opened; cheap while nothing is launching.
+  void reapLaunches();
+  bool launching() const { return !launches_.empty(); }
+
   bool launchBrowser = true;       // false: record the address only
   std::string launcher = "xdg-open";  // the program given the address
   bool quitRequested = false;
@@ -86,7 +107,11 @@ class AppServices final : public App {
   std::string notice;              // shown over the game while not empty (progress not saved)
 
  private:
-  std::vector<int> launched_;  // launcher processes not yet collected
+  struct Launch {
+    int pid;
+    std::string url;
+  };
+  std::vector<Launch> launches_;
 };
 
 // Only http and https addresses with no control characters go to the system.
@@ -114,6 +139,10 @@ class Engine final : public Scenes {
   void loadDocument(const nlohmann::json& doc, const std::string& name, int buildIndex);
   // One frame: physics, starts, updates, sequences, late systems, then a requested load.
   void frame(float realDelta);
+  // One game tick: a frame of exactly 1/60 s.
+  void tick();
+  // Scene loads so far; a new value means every pointer and press of the old scene is gone.
+  int64_t loads() const { return loads_; }
   // A tap at a screen point (window pixels), routed to the topmost UI element there.
   bool tap(Vec2 screenPoint);
   // Ends the current scene (onDisable for all, then the systems let go of it).
@@ -131,6 +160,9 @@ class Engine final : public Scenes {
   const Services& services() const { return services_; }
   void setPhysics(Physics* physics) { services_.physics = physics; }
   UiLayout& ui() { return ui_; }
+  MenuFocus& focus() { return focus_; }
+  // The player's settings; in memory until the app gives it a file.
+  PreferencesFile& preferences() { return prefs_; }
   const SceneLoader& loader() const { return loader_; }
   // Called after each store-touching frame so writes commit at the frame's end.
   std::function<void()> endOfFrame;
@@ -147,8 +179,11 @@ class Engine final : public Scenes {
   SceneLoader loader_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;
+  int64_t loads_ = 0;
   std::vector<System*> systems_;
   UiLayout ui_;
+  MenuFocus focus_;
+  PreferencesFile prefs_;
 };
 
 // A physics stand-in that hits nothing; tests replace it with a fixture.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <algorithm>
 #include <initializer_list>
@@ -12,6 +13,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "engine/level/level_builder.h"
 
 namespace pk::engine {
 
@@ -57,6 +60,11 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
       {"sound",
        {{"onEnable", K::String}, {"onCollision", K::String}, {"layers", K::Numbers},
         {"tags", K::Strings}, {"volume", K::Number}}},
+      {"carInfo",
+       {{"title", K::String}, {"topSpeed", K::Number}, {"acceleration", K::Number},
+        {"handling", K::Number}}},
+      {"carStat", {{"car", K::String}, {"stat", K::String, {"title", "topSpeed", "acceleration", "handling"}}}},
+      {"shakeOnTap", {{"clip", K::String}, {"volume", K::Number}}},
       {"engineSound",
        {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
         {"volume", K::Number}, {"enabled", K::Bool}}},
@@ -270,8 +278,8 @@ int nestingDepth(const json& doc) {
   return deepest;
 }
 
-// A prefab name is a relative path of plain parts inside the prefab folder.
-bool isPrefabName(const std::string& name) {
+// A prefab or level name is a relative path of plain parts inside its folder.
+bool isAssetName(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.back() == '/') return false;
   size_t start = 0;
   while (start <= name.size()) {
@@ -284,6 +292,23 @@ bool isPrefabName(const std::string& name) {
     start = end + 1;
   }
   return true;
+}
+
+// A prefab's "{key}" texts filled in from the object's "with" (one UI for three controllers).
+void fillIn(json& j, const json& with, const Ctx& c) {
+  if (!with.is_object()) c.fail("expected an object of texts");
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    for (auto& [k, v] : with.items()) {
+      std::string mark = "{" + k + "}";
+      std::string text = str(v, c.at(k));
+      for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + text.size()))
+        s.replace(at, mark.size(), text);
+    }
+    j = s;
+  } else if (j.is_structured()) {
+    for (auto& v : j) fillIn(v, with, c);
+  }
 }
 
 }  // namespace
@@ -304,6 +329,9 @@ struct SceneLoader::Pending {
   std::vector<ButtonRef> buttons;
   std::map<std::string, json> prefabs;  // each prefab file parsed once per scene
   size_t prefabUses = 0;
+  std::vector<ButtonRef> carStats;  // labels that show a car's figure
+  std::set<std::string> sceneOwn;                 // the scene file's own materials
+  std::map<std::string, json> materialSource;  // what prefabs and levels brought, to catch a clash
 };
 
 SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry)
@@ -359,15 +387,15 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   if (++pending.prefabUses > kMaxPrefabUses)
     c.at("prefab").fail("more than " + std::to_string(kMaxPrefabUses) + " prefab uses in one scene");
   std::string prefab = str(obj["prefab"], c.at("prefab"));
-  if (!isPrefabName(prefab)) c.at("prefab").fail("bad prefab name");
+  if (!isAssetName(prefab)) c.at("prefab").fail("bad prefab name");
+  const fs::path path = assets_ / "prefabs" / (prefab + ".json");
   json base;
   try {
     auto cached = pending.prefabs.find(prefab);
     if (cached == pending.prefabs.end()) {
-      const fs::path folder = assets_ / "prefabs", path = folder / (prefab + ".json");
       // A link may lead elsewhere; what it reaches must still lie in the prefab folder.
       std::error_code ec;
-      fs::path real = fs::canonical(path, ec), realFolder = fs::canonical(folder, ec);
+      fs::path real = fs::canonical(path, ec), realFolder = fs::canonical(assets_ / "prefabs", ec);
       if (!real.empty() && !realFolder.empty()) {
         auto rel = real.lexically_relative(realFolder);
         if (rel.empty() || *rel.begin() == "..")
@@ -375,14 +403,20 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
       }
       cached = pending.prefabs.emplace(prefab, parseFile(path)).first;
     }
-    base = expandPrefab(cached->second, (assets_ / "prefabs" / (prefab + ".json")).string(), "", depth + 1,
-                        pending);
+    if (obj.contains("with")) {
+      json filled = cached->second;
+      fillIn(filled, obj["with"], c.at("with"));
+      base = expandPrefab(filled, path.string(), "", depth + 1, pending);
+    } else {
+      base = expandPrefab(cached->second, path.string(), "", depth + 1, pending);
+    }
   } catch (const ContentError& e) {
     c.at("prefab").fail("in prefab \"" + prefab + "\": " + e.what());
   }
+  if (obj.contains("materials")) c.at("materials").fail("materials belong in the scene or the prefab file");
   json patch = json::object();
   for (auto& [key, v] : obj.items())
-    if (key != "prefab" && key != "children") patch[key] = v;
+    if (key != "prefab" && key != "children" && key != "with") patch[key] = v;
   base.merge_patch(patch);
   if (!base.contains("children")) base["children"] = json::array();
   static const json kNoChildren = json::array();
@@ -399,6 +433,32 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   return base;
 }
 
+json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr) const {
+  Ctx c{file, ptr};
+  std::string name = str(obj["level"], c.at("level"));
+  if (!isAssetName(name)) c.at("level").fail("bad level name");
+  fs::path path = assets_ / "levels" / (name + ".json");
+  json built;
+  try {
+    built = level::LevelBuilder::build(parseFile(path), path.string());
+  } catch (const level::LevelError& e) {
+    throw ContentError(e.file, e.pointer, e.reason);
+  }
+  for (auto& [k, v] : obj.items()) {
+    if (k == "level") continue;
+    if (k == "position" || k == "euler" || k == "prefab")
+      c.at(k).fail("a level object takes its place from its level file");
+    if (k == "children") {
+      if (!v.is_array()) c.at(k).fail("expected an array of objects");
+      for (auto& ch : v) built["children"].push_back(ch);
+    } else {
+      built[k] = v;
+    }
+  }
+  built["materials"] = level::LevelBuilder::materials();
+  return built;
+}
+
 uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::string& file,
                                   const std::string& ptr, uint32_t parent, Pending& pending,
                                   int depth) const {
@@ -406,14 +466,30 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
   if (depth > kMaxObjectDepth) c.fail("objects nest too deep");
   if (scene.size() >= kMaxSceneObjects)
     c.fail("more than " + std::to_string(kMaxSceneObjects) + " objects in one scene");
-  // Copied only when a prefab is laid under it: a deep tree is not copied at every level.
+  // Copied only when a level or prefab is laid under it: a deep tree is not copied at every level.
   json expanded;
-  if (raw.is_object() && raw.contains("prefab")) expanded = expandPrefab(raw, file, ptr, 0, pending);
+  if (raw.is_object() && raw.contains("level")) expanded = expandLevel(raw, file, ptr);
+  else if (raw.is_object() && raw.contains("prefab")) expanded = expandPrefab(raw, file, ptr, 0, pending);
   const json& obj = expanded.is_null() ? raw : expanded;
+  if (obj.contains("materials")) {
+    // Prefabs and levels bring the materials they name; the scene's own come first. Two of
+    // them defining one name differently would make a car look different by load order.
+    const json& ms = obj["materials"];
+    Ctx mc = c.at("materials");
+    if (!ms.is_object()) mc.fail("expected an object of materials");
+    for (auto& [mname, mj] : ms.items()) {
+      if (pending.sceneOwn.count(mname)) continue;
+      auto [it, fresh] = pending.materialSource.emplace(mname, mj);
+      if (!fresh && it->second != mj)
+        mc.at(mname).fail("material \"" + mname + "\" is already defined differently in this scene");
+      if (fresh) scene.materials[mname] = material(mname, mj, mc.at(mname));
+    }
+  }
   checkKeys(obj, c,
             {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
-             "behaviours", "children"});
+             "behaviours", "children", "materials"});
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
+
   uint32_t i = scene.create(str(obj["name"], c.at("name")), parent);
   ObjectData& d = scene.data(i);
   if (obj.contains("tag")) d.tag = str(obj["tag"], c.at("tag"));
@@ -556,6 +632,7 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
       } else if (auto rules = moduleKinds().find(kind); rules != moduleKinds().end()) {
         checkModuleComponent(j, k, rules->second);
         d.extra[kind] = j;
+        if (kind == "carStat") pending.carStats.push_back({i, k.ptr});
       } else {
         k.fail("unknown component \"" + kind + "\"");
       }
@@ -604,26 +681,29 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
     c.fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   checkKeys(doc, c, {"name", "skybox", "materials", "objects"});
   auto scene = std::make_unique<Scene>(name, buildIndex, services);
+  Pending pending;
   if (doc.contains("name") && str(doc["name"], c.at("name")) != name)
     c.at("name").fail("the file is named for scene \"" + name + "\" but says \"" +
                       doc["name"].get<std::string>() + "\"");
   if (doc.contains("materials")) {
     const json& ms = doc["materials"];
     if (!ms.is_object()) c.at("materials").fail("expected an object of materials");
-    for (auto& [mname, mj] : ms.items())
+    for (auto& [mname, mj] : ms.items()) {
       scene->materials[mname] = material(mname, mj, c.at("materials").at(mname));
+      pending.sceneOwn.insert(mname);
+    }
   }
-  if (doc.contains("skybox")) {
-    scene->skybox = str(doc["skybox"], c.at("skybox"));
-    if (!scene->materials.count(scene->skybox))
-      c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
-  }
-  Pending pending;
   if (doc.contains("objects")) {
     const json& objs = doc["objects"];
     if (!objs.is_array()) c.at("objects").fail("expected an array of objects");
     for (size_t n = 0; n < objs.size(); ++n)
       buildObject(*scene, objs[n], file, c.at("objects").at(n).ptr, kNoObject, pending, 0);
+  }
+  // After the objects: a sky may come with a level or a prefab.
+  if (doc.contains("skybox")) {
+    scene->skybox = str(doc["skybox"], c.at("skybox"));
+    if (!scene->materials.count(scene->skybox))
+      c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
   }
 
   // Second pass: references between objects, once every object exists.
@@ -691,6 +771,33 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
       case FieldKind::String: *static_cast<std::string*>(addr) = str(v, fc); break;
     }
   }
+  // A label that shows a car's figure takes it from that car's own definition.
+  for (auto& ref : pending.carStats) {
+    ObjectData& d = scene->data(ref.object);
+    const json& stat = d.extra["carStat"];
+    Ctx sc{file, ref.ptr};
+    if (!d.label) sc.fail("a carStat needs a label on its object");
+    std::string path = stat.value("car", ""), key = stat.value("stat", "title");
+    SceneObject car = scene->findPath(path, false);
+    if (!car) sc.at("car").fail("no object at path \"" + path + "\"");
+    const auto& extra = scene->data(car.index()).extra;
+    auto info = extra.find("carInfo");
+    if (info == extra.end() || !info->second.contains(key))
+      sc.at("stat").fail("\"" + path + "\" has no carInfo " + key);
+    const json& v = info->second[key];
+    std::string text;
+    if (v.is_string()) {
+      text = v.get<std::string>();
+    } else {
+      char buf[32];
+      double x = v.get<double>();
+      std::snprintf(buf, sizeof buf, x == std::floor(x) ? "%.0f" : "%.1f", x);
+      text = buf;
+    }
+    std::string& shown = d.label->text;
+    size_t at = shown.find("{}");
+    shown = at == std::string::npos ? text : shown.substr(0, at) + text + shown.substr(at + 2);
+  }
   for (auto& bref : pending.buttons) {
     Ctx bc{file, bref.ptr};
     ButtonData& btn = *scene->data(bref.object).button;
@@ -722,6 +829,8 @@ fs::path findAssetsDir() {
   if (n > 0) {
     buf[n] = 0;
     fs::path exe(buf);
+    fs::path installed = exe.parent_path() / PARKING_INSTALLED_ASSETS;
+    if (fs::exists(installed / "scenes")) return installed.lexically_normal();
     for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
          dir = dir.parent_path()) {
       if (fs::exists(dir / "assets" / "scenes")) return dir / "assets";

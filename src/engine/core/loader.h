@@ -54,6 +54,8 @@ class SceneLoader {
   uint32_t buildObject(Scene& scene, const nlohmann::json& obj, const std::string& file,
                        const std::string& pointer, uint32_t parent, Pending& pending,
                        int depth) const;
+  nlohmann::json expandLevel(const nlohmann::json& obj, const std::string& file,
+                             const std::string& pointer) const;
   nlohmann::json expandPrefab(const nlohmann::json& obj, const std::string& file,
                               const std::string& pointer, int depth, Pending& pending) const;
 

@@ -94,6 +94,7 @@ struct PhysicsWorld::Impl {
   struct Event {
     enum Kind { Enter, Exit, Collide } kind;
     uint32_t a, b;
+    Vec3 point{};  // a collision's first point of contact, world space
   };
   std::vector<Event> events;
 
@@ -103,6 +104,7 @@ struct PhysicsWorld::Impl {
   using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
   Pairs triggerPairs, contactPairs;
   Pairs triggersNow, touchingNow, penetratingNow, contactsNow;
+  std::vector<std::pair<std::pair<uint32_t, uint32_t>, Vec3>> contactPoints;  // where penetrating pairs touch
 
   explicit Impl(PhysicsWorld& o) : owner(o) {}
 
@@ -519,6 +521,7 @@ struct PhysicsWorld::Impl {
     triggersNow.clear();
     touchingNow.clear();
     penetratingNow.clear();
+    contactPoints.clear();
     int n = dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
       btPersistentManifold* mf = dispatcher->getManifoldByIndexInternal(m);
@@ -547,7 +550,10 @@ struct PhysicsWorld::Impl {
           uint32_t ob = B->kind == Entry::Body ? B->object : B->objectOfChild(pt.m_index1);
           std::pair<uint32_t, uint32_t> key{std::min(oa, ob), std::max(oa, ob)};
           touchingNow.push_back(key);
-          if (overlap) penetratingNow.push_back(key);
+          if (overlap) {
+            penetratingNow.push_back(key);
+            if (owner.onContact) contactPoints.push_back({key, vec(pt.getPositionWorldOnA())});
+          }
         }
       }
     }
@@ -563,8 +569,16 @@ struct PhysicsWorld::Impl {
     contactsNow.clear();
     for (auto& p : touchingNow)
       if (has(contactPairs, p) || has(penetratingNow, p)) contactsNow.push_back(p);
-    for (auto& p : contactsNow)
-      if (!has(contactPairs, p)) out.push_back({Event::Collide, p.first, p.second});
+    for (auto& p : contactsNow) {
+      if (has(contactPairs, p)) continue;
+      Event ev{Event::Collide, p.first, p.second};
+      for (auto& [key, at] : contactPoints)
+        if (key == p) {
+          ev.point = at;
+          break;
+        }
+      out.push_back(ev);
+    }
     std::swap(contactPairs, contactsNow);
   }
 
@@ -581,6 +595,7 @@ struct PhysicsWorld::Impl {
           scene->sendTriggerExit(ev.b, ev.a);
           break;
         case Event::Collide:
+          if (owner.onContact) owner.onContact(ev.a, ev.b, ev.point);
           scene->sendCollisionEnter(ev.a, ev.b);
           scene->sendCollisionEnter(ev.b, ev.a);
           break;

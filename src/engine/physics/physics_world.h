@@ -44,6 +44,9 @@ class PhysicsWorld final : public System, public Physics {
   Vec3 gravity{0, -9.81f, 0};
   // Run before every fixed step with its length: the drivers that set wheel torques.
   std::vector<std::function<void(Scene&, double)>> beforeStep;
+  // Told of every collision as it begins, before the objects hear of it: both objects and
+  // a point where they touch, in world space (the crash replay).
+  std::function<void(uint32_t, uint32_t, Vec3)> onContact;
   // Mesh colliders look their triangles up here; unknown names fall back to
   // assets/meshes/<name>.obj when an assets folder is set.
   std::map<std::string, TriangleMesh> meshes;

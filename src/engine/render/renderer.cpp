@@ -193,7 +193,9 @@ std::string meshKey(const std::string& name, const std::map<std::string, float>&
 // Colours of the material slots a renderer leaves out.
 MaterialData makeDefaultMaterial(const std::string& mesh, int part) {
   MaterialData m;
-  if (mesh == "carBody") {
+  if (mesh == "carBody" && part >= 5) {
+    return makeDefaultMaterial("wheel", part - 5);  // a parked car's own tyres and rims
+  } else if (mesh == "carBody") {
     static const Color c[] = {{0.8f, 0.1f, 0.1f, 1}, {0.08f, 0.1f, 0.13f, 1}, {0.07f, 0.07f, 0.08f, 1},
                               {1, 0.97f, 0.86f, 1}, {0.8f, 0.05f, 0.04f, 1}};
     m.color = c[std::clamp(part, 0, 4)];
@@ -211,11 +213,11 @@ const MaterialData& defaultMaterial(const std::string& mesh, int part) {
   static const MaterialData plain = makeDefaultMaterial("", 0);
   static const std::vector<MaterialData> car = [] {
     std::vector<MaterialData> v;
-    for (int p = 0; p < 5; ++p) v.push_back(makeDefaultMaterial("carBody", p));
+    for (int p = 0; p < 7; ++p) v.push_back(makeDefaultMaterial("carBody", p));
     return v;
   }();
   static const std::vector<MaterialData> wheel = {makeDefaultMaterial("wheel", 0), makeDefaultMaterial("wheel", 1)};
-  if (mesh == "carBody") return car[size_t(std::clamp(part, 0, 4))];
+  if (mesh == "carBody") return car[size_t(std::clamp(part, 0, 6))];
   if (mesh == "wheel") return wheel[part == 0 ? 0 : 1];
   return plain;
 }

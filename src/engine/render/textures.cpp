@@ -67,8 +67,9 @@ uint32_t Pixels::at(int x, int y) const {
 }
 
 const std::vector<std::string>& generatedTextureNames() {
-  static const std::vector<std::string> names = {"asphalt", "concrete", "bay",     "grass",
-                                                 "crash",   "stripes",  "checker", "white"};
+  static const std::vector<std::string> names = {
+      "asphalt", "concrete", "bay",   "grass", "crash", "stripes", "checker",
+      "white",   "brick",    "kerb",  "tiles", "fence", "plaster"};
   return names;
 }
 
@@ -108,6 +109,45 @@ std::optional<Pixels> generateTexture(const std::string& name, int size) {
     return fill(size, [&](float u, float v, int, int) {
       bool a = (int(u * 8) + int(v * 8)) % 2 == 0;
       return a ? Rgb{0.9f, 0.9f, 0.9f} : Rgb{0.15f, 0.15f, 0.15f};
+    });
+  if (name == "brick")
+    return fill(size, [&](float u, float v, int x, int y) {
+      // Eight courses, the bricks of every other course shifted by half a brick.
+      int row = int(v * 8);
+      float bu = u * 4 + (row % 2 ? 0.5f : 0.0f);
+      float fu = bu - std::floor(bu), fv = v * 8 - row;
+      if (fu < 0.04f || fv < 0.08f) return Rgb{0.72f, 0.7f, 0.66f};
+      float n = 0.85f + 0.3f * rnd(int(std::floor(bu)), row, 41) + 0.08f * fbm(u, v, 8, 43) - 0.04f * rnd(x, y, 45);
+      return Rgb{0.62f * n, 0.27f * n, 0.2f * n};
+    });
+  if (name == "kerb")
+    return fill(size, [&](float u, float v, int x, int y) {
+      // Kerb stones along the texture's v, every other one painted red.
+      int stone = int(v * 4);
+      float fv = v * 4 - stone;
+      float n = 0.9f + 0.1f * fbm(u, v, 8, 51) - 0.05f * rnd(x, y, 53);
+      if (fv < 0.03f) return Rgb{0.3f, 0.3f, 0.3f};
+      return stone % 2 ? Rgb{0.88f * n, 0.88f * n, 0.86f * n} : Rgb{0.78f * n, 0.16f * n, 0.14f * n};
+    });
+  if (name == "tiles")
+    return fill(size, [&](float u, float v, int x, int y) {
+      float fu = u * 8 - std::floor(u * 8), fv = v * 8 - std::floor(v * 8);
+      float n = 0.86f + 0.1f * rnd(int(u * 8), int(v * 8), 61) + 0.06f * fbm(u, v, 8, 63) - 0.04f * rnd(x, y, 65);
+      if (fu < 0.05f || fv < 0.05f) n *= 0.7f;
+      return Rgb{0.8f * n, 0.78f * n, 0.74f * n};
+    });
+  if (name == "fence")
+    return fill(size, [&](float u, float v, int x, int y) {
+      // Upright boards with dark gaps between them.
+      float fu = u * 16 - std::floor(u * 16);
+      float n = 0.85f + 0.15f * fbm(u * 4, v, 8, 71) - 0.05f * rnd(x, y, 73);
+      if (fu < 0.1f) n *= 0.45f;
+      return Rgb{n, n, n};
+    });
+  if (name == "plaster")
+    return fill(size, [&](float u, float v, int x, int y) {
+      float g = 0.88f + 0.08f * fbm(u, v, 4, 81) - 0.04f * rnd(x, y, 83);
+      return Rgb{g, g, g};
     });
   if (name == "white") return fill(8, [](float, float, int, int) { return Rgb{1, 1, 1}; });
   return std::nullopt;

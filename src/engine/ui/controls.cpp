@@ -88,7 +88,10 @@ bool TouchControls::pointerDown(const Scene& scene, const UiLayout& layout, int6
   if (!control || !usable(scene, *control)) return false;
   const ObjectData& d = scene.data(*control);
   Pointer ptr{*control, Role::Gas};
-  if (d.extra.count("steeringWheel")) {
+  if (d.extra.count("steeringWheel") && buttons_) {
+    auto r = layout.rectOf(scene, *control);
+    ptr.role = r && p.x < r->center().x ? Role::SteerLeft : Role::SteerRight;
+  } else if (d.extra.count("steeringWheel")) {
     ptr.role = Role::Wheel;
     readWheel(scene, *control);
     bool nearCenter = false;
@@ -117,7 +120,7 @@ void TouchControls::pointerMove(const Scene& scene, const UiLayout& layout, int6
     float delta = a - ptr.lastAngle;
     while (delta > 180) delta -= 360;
     while (delta <= -180) delta += 360;
-    wheelAngle_ = std::clamp(wheelAngle_ + delta, -maxAngle_, maxAngle_);
+    wheelAngle_ = std::clamp(wheelAngle_ + delta, -lockAngle(), lockAngle());
     touchSteer_ = true;
   }
   ptr.lastAngle = a;
@@ -132,8 +135,38 @@ bool TouchControls::wheelHeld() const {
   return false;
 }
 
+int TouchControls::steerButtonHeld() const {
+  int dir = 0;
+  for (auto& [_, p] : pointers_) dir += p.role == Role::SteerRight ? 1 : p.role == Role::SteerLeft ? -1 : 0;
+  return std::clamp(dir, -1, 1);
+}
+
+void TouchControls::setSteering(bool buttons, float sensitivity) {
+  if (buttons != buttons_) {
+    std::erase_if(pointers_, [](const auto& kv) {
+      Role r = kv.second.role;
+      return r == Role::Wheel || r == Role::SteerLeft || r == Role::SteerRight;
+    });
+    wheelAngle_ = buttonSteer_ = 0;
+    touchSteer_ = false;
+  }
+  buttons_ = buttons;
+  sensitivity_ = std::clamp(sensitivity, 0.5f, 2.0f);
+}
+
+std::optional<uint32_t> TouchControls::findWheel(const Scene& scene) {
+  for (uint32_t i : scene.hierarchyOrder())
+    if (scene.data(i).extra.count("steeringWheel")) return i;
+  return std::nullopt;
+}
+
 void TouchControls::update(const Scene& scene, float dt) {
   std::erase_if(pointers_, [&](const auto& kv) { return !usable(scene, kv.second.object); });
+  // Held buttons turn the wheels steadily towards full lock; let go, they come back.
+  float target = float(steerButtonHeld());
+  float step = dt * sensitivity_ / kButtonSteerSeconds;
+  buttonSteer_ = std::abs(target - buttonSteer_) <= step ? target
+                                                         : buttonSteer_ + std::copysign(step, target - buttonSteer_);
   if (wheel_ && !usable(scene, *wheel_)) wheelAngle_ = 0;
   if (!wheelHeld() && wheelAngle_ != 0) {
     float step = returnSpeed_ * dt;
@@ -143,7 +176,7 @@ void TouchControls::update(const Scene& scene, float dt) {
 }
 
 void TouchControls::showSteer(const Scene& scene, float steer) {
-  if (wheelHeld()) return;
+  if (wheelHeld() || buttons_) return;
   if (!wheel_) {
     for (uint32_t i : scene.hierarchyOrder())
       if (scene.data(i).extra.count("steeringWheel")) {
@@ -153,12 +186,13 @@ void TouchControls::showSteer(const Scene& scene, float steer) {
     if (!wheel_) return;
   }
   // Only a picture of the other source's steering: it feeds no input of its own.
-  wheelAngle_ = std::clamp(steer, -1.0f, 1.0f) * maxAngle_;
+  wheelAngle_ = std::clamp(steer, -1.0f, 1.0f) * lockAngle();
   touchSteer_ = false;
 }
 
 void TouchControls::reset() {
   pointers_.clear();
+  buttonSteer_ = 0;
   wheel_.reset();
   wheelAngle_ = 0;
   touchSteer_ = false;
@@ -173,8 +207,21 @@ DriveInput TouchControls::drive() const {
     d.brake = d.brake || p.role == Role::Handbrake;
   }
   d.throttle = float(gas) - float(brake);
-  d.steer = touchSteer_ ? std::clamp(wheelAngle_ / maxAngle_, -1.0f, 1.0f) : 0.0f;
+  if (buttons_) d.steer = buttonSteer_;
+  else d.steer = touchSteer_ ? std::clamp(wheelAngle_ / lockAngle(), -1.0f, 1.0f) : 0.0f;
   return d;
+}
+
+std::optional<MenuKey> StickKeys::update(float x, float y) {
+  float ax = std::abs(x), ay = std::abs(y);
+  if (latched_) {
+    if (ax < 0.3f && ay < 0.3f) latched_ = false;
+    return std::nullopt;
+  }
+  if (ax < 0.6f && ay < 0.6f) return std::nullopt;
+  latched_ = true;
+  if (ax >= ay) return x < 0 ? MenuKey::Left : MenuKey::Right;
+  return y < 0 ? MenuKey::Up : MenuKey::Down;
 }
 
 void TapRouter::setPressed(Scene& scene, std::optional<uint32_t> button, bool on) {

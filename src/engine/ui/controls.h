@@ -41,15 +41,25 @@ class TouchControls {
   void reset();
 
   DriveInput drive() const;
-  bool active() const { return !pointers_.empty() || touchSteer_; }
+  bool active() const { return !pointers_.empty() || touchSteer_ || buttonSteer_ != 0; }
   // The wheel's drawn angle (degrees, clockwise), and which object it is.
   float wheelAngle() const { return wheelAngle_; }
   std::optional<uint32_t> wheelObject() const { return wheel_; }
   // Shows steering from another source on the wheel while no finger holds it.
   void showSteer(const Scene& scene, float steer);
+  // The player's choice: the wheel image steers as a wheel or as two buttons (its left and
+  // right halves); sensitivity (0.5..2) scales the wheel's turn and the buttons' speed.
+  void setSteering(bool buttons, float sensitivity);
+  bool steeringButtons() const { return buttons_; }
+  // Which steering button a pointer holds: -1 left, 1 right, 0 none.
+  int steerButtonHeld() const;
+  // The scene's steering wheel image, if it has one.
+  static std::optional<uint32_t> findWheel(const Scene& scene);
+  // Steering buttons reach full lock in this long at sensitivity 1, and come back as fast.
+  static constexpr float kButtonSteerSeconds = 0.4f;
 
  private:
-  enum class Role { Gas, Brake, Handbrake, Wheel };
+  enum class Role { Gas, Brake, Handbrake, Wheel, SteerLeft, SteerRight };
   struct Pointer {
     uint32_t object;
     Role role;
@@ -61,7 +71,23 @@ class TouchControls {
   std::optional<uint32_t> wheel_;
   float wheelAngle_ = 0, maxAngle_ = 450, returnSpeed_ = 720;
   bool touchSteer_ = false;  // the angle comes from a finger, not from showSteer
+  bool buttons_ = false;
+  float sensitivity_ = 1;
+  float buttonSteer_ = 0;    // -1..1, from the steering buttons
   bool wheelHeld() const;
+  // The wheel's turn at full lock: a keener wheel needs less turning.
+  float lockAngle() const { return maxAngle_ / sensitivity_; }
+};
+
+// A gamepad's stick as menu arrows: one press each time it is pushed past half way, and
+// again only after it has come back near the middle.
+class StickKeys {
+ public:
+  // The stick's position (-1..1 each way, y down); the arrow it presses now, if any.
+  std::optional<MenuKey> update(float x, float y);
+
+ private:
+  bool latched_ = false;
 };
 
 // Taps: an element goes pressed when a pointer goes down on it and taps when the pointer

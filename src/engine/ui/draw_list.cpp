@@ -308,4 +308,45 @@ void appendNotice(UiDrawList& list, const std::string& text, float screenW, floa
   list.push_back(std::move(label));
 }
 
+void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held) {
+  auto first = std::find_if(list.begin(), list.end(), [&](const UiItem& it) { return it.object == wheel; });
+  if (first == list.end()) return;  // hidden (a panel is up)
+  size_t at = size_t(first - list.begin());
+  std::erase_if(list, [&](const UiItem& it) { return it.object == wheel; });
+  UiDrawList buttons;
+  float gap = r.w * 0.04f, w = (r.w - gap) / 2, h = std::min(r.h, w * 1.1f);
+  float y = r.y + (r.h - h) / 2;
+  for (int side : {-1, 1}) {
+    ScreenRect b{side < 0 ? r.x : r.x + w + gap, y, w, h};
+    Color back = held == side ? Color{0.42f, 0.46f, 0.52f, 0.92f} : Color{0.23f, 0.25f, 0.28f, 0.85f};
+    ScreenRect arrow{b.x + b.w * 0.2f, b.y + b.h * 0.2f, b.w * 0.6f, b.h * 0.6f};
+    std::vector<UiPoly> polys = imagePolys("", b, back, w * 0.18f, FillMethod::None, 1, 0);
+    for (UiPoly& p : imagePolys(side < 0 ? "arrowLeft" : "arrowRight", arrow, {0.91f, 0.91f, 0.91f, 1},
+                                0, FillMethod::None, 1, 0))
+      polys.push_back(std::move(p));
+    for (UiPoly& p : polys) {
+      UiItem item;
+      item.kind = UiItem::Poly;
+      item.object = wheel;
+      item.poly = std::move(p);
+      buttons.push_back(std::move(item));
+    }
+  }
+  list.insert(list.begin() + long(at), buttons.begin(), buttons.end());
+}
+
+void drawFocusFrame(UiDrawList& list, const ScreenRect& r, float px) {
+  float o = px * 1.5f;  // just outside the button and its shadow
+  ScreenRect f{r.x - o, r.y - o, r.w + 2 * o, r.h + 2 * o};
+  const Color gold{0.96f, 0.77f, 0.26f, 1};
+  for (ScreenRect bar : {ScreenRect{f.x, f.y, f.w, px}, ScreenRect{f.x, f.y + f.h - px, f.w, px},
+                         ScreenRect{f.x, f.y, px, f.h}, ScreenRect{f.x + f.w - px, f.y, px, f.h}}) {
+    UiItem item;
+    item.kind = UiItem::Poly;
+    item.poly.points = {{bar.x, bar.y}, {bar.x + bar.w, bar.y}, {bar.x + bar.w, bar.y + bar.h}, {bar.x, bar.y + bar.h}};
+    item.poly.color = gold;
+    list.push_back(std::move(item));
+  }
+}
+
 }  // namespace pk::engine

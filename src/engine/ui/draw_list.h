@@ -45,6 +45,11 @@ UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
 // A strip at the foot of the screen with one line for the player, over everything else
 // (progress cannot be saved). Nothing when the text is empty.
 void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH);
+// Draws the steering wheel's rectangle as two arrow buttons, its left and right halves, in
+// place of the wheel's own items; `held` (-1 left, 1 right, 0 none) lights one.
+void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held);
+// A frame around the focused button, `px` thick, drawn over everything so far.
+void drawFocusFrame(UiDrawList& list, const ScreenRect& r, float px);
 // The image shapes imagePolys draws.
 const std::vector<std::string>& imageShapes();
 // Area of a polygon (for tests and fill checks).

@@ -76,8 +76,9 @@ template <class Self, ParkingMode M> void ModeController<Self, M>::update() {
 
   if (PlayerDetection::Over) {
     playerRigid.setKinematic(true);
-    // Later sequences would repeat the first one's steps, so one per scene is enough.
-    if (!failing_) {
+    // A sequence started in every frame would keep putting the failed state back (after a
+    // resume over the panel); one waiting at a time, started whenever that state is undone, does the same.
+    if (!failing_ && !failedShown()) {
       failing_ = true;
       startSequence(fail());
     }
@@ -96,6 +97,12 @@ template <class Self, ParkingMode M> TimedSequence ModeController<Self, M>::fail
   driveButtons.setActive(false);
   steeringImg.setEnabled(false);
   clock().setTimeScale(frozenTimeScale);
+  failing_ = false;
+}
+
+template <class Self, ParkingMode M> bool ModeController<Self, M>::failedShown() const {
+  return failPanel.activeSelf() && !myButtons.activeSelf() && !driveButtons.activeSelf() &&
+         !steeringImg.enabled() && clock().timeScale() == frozenTimeScale;
 }
 
 // Puts the car at the level's start, turned to its heading with this object's own tilt,

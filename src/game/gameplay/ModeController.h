@@ -74,7 +74,8 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
   }
   const Material& skybox(int32_t n) const;
 
-  bool failing_ = false;  // the fail sequence has been started in this scene
+  bool failing_ = false;  // a fail sequence is waiting
+  bool failedShown() const;  // the failed state stands: panel up, clock frozen, controls hidden
 
   static inline ModeController* instance = nullptr;
 };

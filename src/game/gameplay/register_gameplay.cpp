@@ -1,5 +1,6 @@
 #include "game/gameplay/BasementModeController.h"
 #include "game/gameplay/ParkingZone.h"
+#include "game/gameplay/PlayHud.h"
 #include "game/gameplay/PlayerDetection.h"
 #include "game/gameplay/PracticeModeController.h"
 #include "game/gameplay/RoadModeController.h"
@@ -16,6 +17,7 @@ void registerGameplayBehaviours(Registry& registry) {
   registry.add<parkingPoint2>("parkingPoint2");
   registry.add<parkingPoint3>("parkingPoint3");
   registry.add<PlayerDetection>("PlayerDetection");
+  registry.add<PlayHud>("PlayHud");
 }
 
 }  // namespace pk

@@ -19,7 +19,24 @@ void Menu::start() {
 }
 
 void Menu::update() {
-  if (input().backHeld()) exited();
+  bool pressed = input().backPressed(), held = input().backHeld() || pressed;
+  if (!held) {
+    holdClosedSettings_ = false;
+    return;
+  }
+  if (settingsPanel && settingsPanel.activeInHierarchy()) {
+    // The back key leaves the settings first; the same hold does not go on to the exit panel.
+    clickFeedback();
+    settingsPanel.setActive(false);
+    buttons.setActive(true);
+    holdClosedSettings_ = true;
+    return;
+  }
+  if (holdClosedSettings_ && !pressed) return;
+  holdClosedSettings_ = false;
+  // A fresh press on the open exit panel answers it; a key held on keeps asking.
+  if (pressed && exitPanel.activeInHierarchy()) yes();
+  else exited();
 }
 
 void Menu::exited() {
@@ -66,6 +83,7 @@ void Menu::clickFeedback() { ausioSource.audioSource().playOneShot(click); }
 void Menu::describe(ClassBuilder<Menu>& c) {
   c.field("buttons", &Menu::buttons)
       .field("exitPanel", &Menu::exitPanel)
+      .field("settingsPanel", &Menu::settingsPanel)
       .field("click", &Menu::click)
       .op("exited", &Menu::exited)
       .op("yes", &Menu::yes)

@@ -25,12 +25,14 @@ class Menu : public Behaviour {
 
   SceneObject buttons;
   SceneObject exitPanel;
+  SceneObject settingsPanel;  // optional: the player's settings, opened from the menu
   AudioClip click;
 
  private:
   void clickFeedback();
 
   SceneObject ausioSource;
+  bool holdClosedSettings_ = false;
   static inline Menu* instance = nullptr;
 };
 

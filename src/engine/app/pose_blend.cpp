@@ -1,0 +1,53 @@
+#include "engine/app/pose_blend.h"
+
+#include <cmath>
+
+namespace pk::engine {
+
+namespace {
+// Farther than this in one tick is a teleport, drawn where it landed.
+constexpr float kJump = 5.0f;
+}  // namespace
+
+void PoseBlend::capture(const Engine& engine) {
+  scene_ = engine.scene();
+  loads_ = engine.loads();
+  if (!scene_) return;
+  before_.resize(scene_->size());
+  for (uint32_t i = 0; i < scene_->size(); ++i)
+    before_[i] = {scene_->data(i).localPosition, scene_->data(i).localRotation};
+}
+
+void PoseBlend::apply(Engine& engine, double alpha) {
+  blended_.clear();
+  Scene* scene = engine.scene();
+  // A tick that loaded a scene has nothing to blend from.
+  if (!scene || scene != scene_ || engine.loads() != loads_ || alpha >= 1) return;
+  float t = float(alpha), u = 1 - t;
+  size_t n = std::min(before_.size(), scene->size());
+  for (uint32_t i = 0; i < n; ++i) {
+    ObjectData& d = scene->data(i);
+    const Pose& b = before_[i];
+    if (!d.alive || (d.localPosition == b.position && d.localRotation == b.rotation)) continue;
+    if ((d.localPosition - b.position).length() > kJump) continue;
+    blended_.push_back({i, {d.localPosition, d.localRotation}});
+    d.localPosition = b.position * u + d.localPosition * t;
+    Quat q = d.localRotation, p = b.rotation;
+    // The shorter way round: q and -q are the same rotation.
+    float dot = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
+    float s = dot < 0 ? -t : t;
+    d.localRotation = Quat{p.x * u + q.x * s, p.y * u + q.y * s, p.z * u + q.z * s, p.w * u + q.w * s}.normalized();
+  }
+}
+
+void PoseBlend::restore(Engine& engine) {
+  Scene* scene = engine.scene();
+  if (scene && scene == scene_)
+    for (const Blended& b : blended_) {
+      scene->data(b.object).localPosition = b.own.position;
+      scene->data(b.object).localRotation = b.own.rotation;
+    }
+  blended_.clear();
+}
+
+}  // namespace pk::engine

@@ -1,0 +1,214 @@
+#include "engine/app/recording.h"
+
+#include <cmath>
+#include <limits>
+#include <fstream>
+
+namespace pk::engine {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kKinds[] = {"screen", "down", "move", "up", "key", "keyup", "axis",
+                                  "button", "buttonup", "padgone", "drive", "store", "teleport"};
+constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+
+json vec3(Vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+bool readFloat(const json& j, float* out) {
+  if (!j.is_number()) return false;
+  double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) return false;  // inf as a float
+  *out = float(v);
+  return true;
+}
+
+bool readEvent(const json& j, Recording::Entry* out, std::string* why) {
+  if (!j.is_object() || !j.contains("t") || !j["t"].is_number_integer() || !j.contains("k") || !j["k"].is_string()) {
+    *why = "an event needs \"t\" (a tick) and \"k\" (a kind)";
+    return false;
+  }
+  out->tick = j["t"].get<int64_t>();
+  std::string k = j["k"].get<std::string>();
+  size_t kind = 0;
+  while (kind < kKindCount && k != kKinds[kind]) ++kind;
+  if (kind == kKindCount) {
+    *why = "unknown event kind \"" + k + "\"";
+    return false;
+  }
+  InputEvent& e = out->event;
+  e = {};
+  e.kind = InputEvent::Kind(kind);
+  auto num = [&](const char* key, auto* into) {
+    if (!j.contains(key)) return true;
+    if (!j[key].is_number_integer()) return false;
+    *into = j[key].get<std::remove_pointer_t<decltype(into)>>();
+    return true;
+  };
+  bool ok = num("id", &e.id) && num("code", &e.code) && num("device", &e.device);
+  if (j.contains("value")) ok = ok && readFloat(j["value"], &e.value);
+  if (j.contains("at")) {
+    const json& a = j["at"];
+    ok = ok && a.is_array() && a.size() == 2 && readFloat(a[0], &e.at.x) && readFloat(a[1], &e.at.y);
+  }
+  if (j.contains("at3")) {
+    const json& a = j["at3"];
+    ok = ok && a.is_array() && a.size() == 3 && readFloat(a[0], &e.at3.x) && readFloat(a[1], &e.at3.y) &&
+         readFloat(a[2], &e.at3.z);
+  }
+  if (j.contains("drive")) {
+    const json& d = j["drive"];
+    ok = ok && d.is_array() && d.size() == 3 && readFloat(d[0], &e.drive.throttle) &&
+         readFloat(d[1], &e.drive.steer) && d[2].is_boolean();
+    if (ok) e.drive.brake = d[2].get<bool>();
+  }
+  if (j.contains("text")) {
+    ok = ok && j["text"].is_string();
+    if (ok) e.text = j["text"].get<std::string>();
+  }
+  if (!ok) *why = "an event field has the wrong type";
+  return ok;
+}
+
+}  // namespace
+
+json Recording::state(Engine& engine, int64_t tick, const std::map<std::string, int32_t>& store) {
+  json j;
+  j["tick"] = tick;
+  j["scene"] = engine.activeName();
+  j["store"] = store;
+  SceneObject car = engine.findWithTag("Player");
+  if (car) {
+    j["car"] = {{"position", vec3(car.position())},
+                {"rotation", json::array({car.rotation().x, car.rotation().y, car.rotation().z, car.rotation().w})}};
+  }
+  return j;
+}
+
+std::string Recording::differences(const json& a, const json& b) {
+  std::string why;
+  for (const char* key : {"tick", "scene", "store"})
+    if (a.value(key, json()) != b.value(key, json())) why += std::string(why.empty() ? "" : "; ") + key + " differs";
+  json ca = a.value("car", json()), cb = b.value("car", json());
+  if (ca.is_null() != cb.is_null()) {
+    why += std::string(why.empty() ? "" : "; ") + "the car is in only one of them";
+  } else if (!ca.is_null()) {
+    double most = 0;
+    for (const char* key : {"position", "rotation"}) {
+      const json &x = ca[key], &y = cb[key];
+      if (!x.is_array() || !y.is_array() || x.size() != y.size()) return "the car's pose is malformed";
+      for (size_t i = 0; i < x.size(); ++i) most = std::max(most, std::abs(x[i].get<double>() - y[i].get<double>()));
+    }
+    if (most > 1e-6) why += std::string(why.empty() ? "" : "; ") + "the car is off by " + std::to_string(most);
+  }
+  return why;
+}
+
+json Recording::headerLine() const {
+  json j = {{"recording", "parking"},
+            {"version", version},
+            {"ads", headlessAds ? "headless" : "window"},
+            {"screen", {screen.x, screen.y}},
+            {"store", store}};
+  if (preferences) j["preferences"] = *preferences;
+  return j;
+}
+
+json Recording::eventLine(int64_t tick, const InputEvent& e) {
+  json j = {{"t", tick}, {"k", kKinds[size_t(e.kind)]}};
+  if (e.id) j["id"] = e.id;
+  if (e.code) j["code"] = e.code;
+  if (e.device) j["device"] = e.device;
+  if (e.value != 0) j["value"] = e.value;
+  using K = InputEvent::Kind;
+  switch (e.kind) {
+    case K::Screen:
+    case K::PointerDown:
+    case K::PointerMove:
+    case K::PointerUp: j["at"] = {e.at.x, e.at.y}; break;
+    case K::Drive: j["drive"] = {e.drive.throttle, e.drive.steer, e.drive.brake}; break;
+    case K::Teleport: j["at3"] = vec3(e.at3); j["text"] = e.text; break;
+    case K::Store: j["text"] = e.text; break;
+    default: break;
+  }
+  return j;
+}
+
+json Recording::endLine(int64_t tick, const json& state) { return {{"end", tick}, {"state", state}}; }
+
+void Recording::write(std::ostream& out) const {
+  out << headerLine().dump() << "\n";
+  for (const Entry& e : events) out << eventLine(e.tick, e.event).dump() << "\n";
+  if (endTick) out << endLine(*endTick, endState.value_or(json())).dump() << "\n";
+}
+
+std::optional<Recording> Recording::read(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read \"" + path + "\"";
+    return std::nullopt;
+  }
+  Recording r;
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    *error = path + ":" + std::to_string(number) + ": " + why;
+    return std::nullopt;
+  };
+  int64_t lastTick = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty()) continue;
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    if (number == 1) {
+      if (j.value("recording", std::string()) != "parking") return fail("not a recording of this game");
+      r.version = j.value("version", std::string());
+      r.headlessAds = j.value("ads", std::string("headless")) != "window";
+      if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2) {
+        if (!readFloat(j["screen"][0], &r.screen.x) || !readFloat(j["screen"][1], &r.screen.y))
+          return fail("\"screen\" needs two numbers");
+      }
+      if (j.contains("preferences")) {
+        if (!j["preferences"].is_object()) return fail("\"preferences\" needs an object");
+        r.preferences = j["preferences"];
+      }
+      if (j.contains("store")) {
+        if (!j["store"].is_object()) return fail("\"store\" needs an object of integers");
+        for (auto& [k, v] : j["store"].items()) {
+          if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+            return fail("store value \"" + k + "\" is not a 32-bit integer");
+          r.store[k] = int32_t(v.get<int64_t>());
+        }
+      }
+      continue;
+    }
+    if (j.contains("end")) {
+      if (!j["end"].is_number_integer()) return fail("\"end\" needs a tick");
+      r.endTick = j["end"].get<int64_t>();
+      if (j.contains("state")) r.endState = j["state"];
+      continue;
+    }
+    Entry e;
+    std::string why;
+    if (!readEvent(j, &e, &why)) return fail(why);
+    if (e.tick < lastTick || e.tick < 1) return fail("events must come in tick order, from tick 1");
+    lastTick = e.tick;
+    r.events.push_back(std::move(e));
+  }
+  if (number == 0) return fail("empty");
+  return r;
+}
+
+void Recording::eventsOf(int64_t tick, std::vector<InputEvent>& out) {
+  while (next_ < events.size() && events[next_].tick < tick) ++next_;
+  while (next_ < events.size() && events[next_].tick == tick) out.push_back(events[next_++].event);
+}
+
+int64_t Recording::lastTick() const {
+  if (endTick) return *endTick;
+  return events.empty() ? 0 : events.back().tick;
+}
+
+}  // namespace pk::engine

@@ -1,0 +1,114 @@
+#include "engine/core/menu_focus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/engine.h"
+
+namespace pk::engine {
+
+std::vector<uint32_t> MenuFocus::reachable(const Scene& scene, const UiLayout& layout) {
+  std::vector<uint32_t> out;
+  for (uint32_t i : scene.hierarchyOrder()) {
+    const ObjectData& d = scene.data(i);
+    if (!d.button || !d.button->interactable || !scene.activeInHierarchy(i)) continue;
+    auto r = layout.rectOf(scene, i);
+    if (!r || r->w <= 0 || r->h <= 0) continue;
+    auto hit = layout.hit(scene, r->center());
+    if (hit && layout.buttonFor(scene, *hit) == i) out.push_back(i);
+  }
+  return out;
+}
+
+bool MenuFocus::drivingControlsShown(const Scene& scene) {
+  for (uint32_t i : scene.hierarchyOrder()) {
+    const ObjectData& d = scene.data(i);
+    if ((d.extra.count("pedal") || d.extra.count("steeringWheel")) && scene.activeInHierarchy(i) &&
+        (!d.image || d.image->enabled))
+      return true;
+  }
+  return false;
+}
+
+bool MenuFocus::valid(const Scene& scene, const UiLayout& layout) const {
+  if (scene_ != &scene || object_ >= scene.size() || scene.data(object_).generation != generation_) return false;
+  auto r = reachable(scene, layout);
+  return std::find(r.begin(), r.end(), object_) != r.end();
+}
+
+std::optional<uint32_t> MenuFocus::shown(const Scene& scene, const UiLayout& layout) const {
+  if (!visible_) return std::nullopt;
+  if (valid(scene, layout)) return object_;
+  // The focused button went (a panel opened over it): show the one Enter would press.
+  auto buttons = reachable(scene, layout);
+  if (buttons.empty()) return std::nullopt;
+  return buttons.front();
+}
+
+bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
+  if (key == MenuKey::Back) {
+    visible_ = true;  // a key user: show what Enter would press on whatever the key opens
+    return false;     // the back key itself is the screens' own
+  }
+  std::vector<uint32_t> buttons = reachable(scene, layout);
+  auto focusOn = [&](uint32_t i) {
+    scene_ = &scene;
+    object_ = i;
+    generation_ = scene.data(i).generation;
+    visible_ = true;
+  };
+  if (key == MenuKey::Pause) {
+    for (uint32_t i : buttons) {
+      const std::string& b = scene.data(i).button->binding;
+      auto dot = b.find('.');
+      std::string op = dot == std::string::npos ? b : b.substr(dot + 1);
+      if (op == "pause" || op == "resume") {
+        scene.press(i);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (buttons.empty() || drivingControlsShown(scene)) return false;
+  bool had = valid(scene, layout);
+  if (key == MenuKey::Enter) {
+    // With nothing focused, Enter takes the first button: a panel's answer comes first.
+    if (!had) focusOn(buttons.front());
+    visible_ = true;
+    scene.press(object_);
+    return true;
+  }
+  if (!visible_) {  // the first arrow only shows where the focus is
+    focusOn(had ? object_ : buttons.front());
+    return true;
+  }
+  if (!had) focusOn(buttons.front());  // moving on from the one shown
+  Vec2 dir = key == MenuKey::Up ? Vec2{0, -1} : key == MenuKey::Down ? Vec2{0, 1}
+           : key == MenuKey::Left ? Vec2{-1, 0} : Vec2{1, 0};
+  Vec2 from = layout.rectOf(scene, object_)->center();
+  // Within 45 degrees of the arrow first; failing that, anything on that side.
+  uint32_t pick = kNoObject;
+  for (bool cone : {true, false}) {
+    float best = std::numeric_limits<float>::max();
+    for (uint32_t i : buttons) {
+      if (i == object_) continue;
+      Vec2 c = layout.rectOf(scene, i)->center();
+      float dx = c.x - from.x, dy = c.y - from.y;
+      float along = dx * dir.x + dy * dir.y;
+      float across = std::fabs(dx * dir.y - dy * dir.x);
+      if (along < 1 || (cone && across > along)) continue;
+      // Straight ahead beats a nearer button off to the side.
+      float score = along + 2 * across;
+      if (score < best) {
+        best = score;
+        pick = i;
+      }
+    }
+    if (pick != kNoObject) break;
+  }
+  if (pick != kNoObject) focusOn(pick);
+  return true;
+}
+
+}  // namespace pk::engine

@@ -1,0 +1,423 @@
+#include "engine/level/level_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/level/level_parts.h"
+
+namespace pk::engine::level {
+
+using nlohmann::json;
+
+namespace {
+
+// The bay's four zones sit well inside the footprint of the smallest car (half extents
+// x 0.6, z 1.35 from its centre), from the ground to 1.5 up, so a car centred in the bay
+// covers all four either way round.
+constexpr float kZoneX = 0.45f, kZoneZ = 1.2f;
+constexpr float kBasementHeight = 4.2f;  // floor to ceiling
+
+struct Ctx {
+  const std::string& file;
+  std::string ptr;
+  [[noreturn]] void fail(const std::string& reason) const { throw LevelError(file, ptr, reason); }
+  Ctx at(const std::string& k) const { return {file, ptr + "/" + k}; }
+  Ctx at(size_t i) const { return {file, ptr + "/" + std::to_string(i)}; }
+};
+
+void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
+  if (!j.is_object()) c.fail("expected an object");
+  for (auto& [k, _] : j.items())
+    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
+      c.at(k).fail("unknown key \"" + k + "\"");
+}
+float num(const json& j, const Ctx& c) {
+  if (!j.is_number()) c.fail("expected a number");
+  return j.get<float>();
+}
+float num(const json& j, const char* key, float fallback, const Ctx& c) {
+  return j.contains(key) ? num(j[key], c.at(key)) : fallback;
+}
+float positive(const json& j, const char* key, float fallback, const Ctx& c) {
+  float v = num(j, key, fallback, c);
+  if (!(v > 0)) c.at(key).fail("expected a number above 0");
+  return v;
+}
+std::string str(const json& j, const Ctx& c) {
+  if (!j.is_string()) c.fail("expected a string");
+  return j.get<std::string>();
+}
+P2 p2(const json& j, const Ctx& c) {
+  if (!j.is_array() || j.size() != 2) c.fail("expected [x, z]");
+  return {num(j[0], c.at(0)), num(j[1], c.at(1))};
+}
+P2 at(const json& j, const Ctx& c) {
+  if (!j.contains("at")) c.fail("needs \"at\": [x, z]");
+  return p2(j["at"], c.at("at"));
+}
+const json& list(const json& doc, const char* key, const Ctx& c) {
+  static const json empty = json::array();
+  if (!doc.contains(key)) return empty;
+  if (!doc[key].is_array()) c.at(key).fail("expected an array");
+  return doc[key];
+}
+std::string oneOf(const json& j, const Ctx& c, std::initializer_list<const char*> names) {
+  std::string s = str(j, c), all;
+  for (const char* n : names) {
+    if (s == n) return s;
+    all += (all.empty() ? "" : ", ") + std::string(n);
+  }
+  c.fail("expected one of " + all);
+}
+
+struct Area {
+  float left = -15, back = -8, right = 15, front = 40;
+  float midX() const { return (left + right) / 2; }
+  float midZ() const { return (back + front) / 2; }
+  float width() const { return right - left; }
+  float length() const { return front - back; }
+};
+
+struct Level {
+  std::string theme;
+  Area area;
+  int variant = 0;  // from where the level lies, so neighbouring levels differ in their scenery
+  LevelParts parts;
+};
+
+// Along a line from a to b, every `step` metres (ends excluded by `margin`).
+template <class F> void along(P2 a, P2 b, float step, float margin, F&& f) {
+  float dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
+  for (float t = margin; t <= len - margin + 1e-3f; t += step) f(P2{a.x + dx * t / len, a.z + dz * t / len});
+}
+
+// ---- the theme's own surroundings: ground, enclosure, markings, lights, scenery --------
+
+void ground(Level& lv, const char* floor, const char* around, float margin) {
+  Area a = lv.area;
+  json& g = lv.parts.box("ground", {a.midX(), a.midZ()}, kGround - 0.25f, a.width() + 2 * margin, 0.5f,
+                         a.length() + 2 * margin, floor, 0, 0);
+  g["components"]["renderer"]["castShadows"] = false;
+  lv.parts.plane("surroundings", {a.midX(), a.midZ()}, -0.12f, 400, 400, around);
+}
+
+// The four sides of the area, each a run of one wall, so no gap lets a car out.
+void enclose(Level& lv, float height, float thickness, const char* material) {
+  Area a = lv.area;
+  float t = thickness / 2;
+  lv.parts.wall({a.left - t, a.midZ()}, 90, a.length() + 2 * thickness, height, thickness, material);
+  lv.parts.wall({a.right + t, a.midZ()}, 90, a.length() + 2 * thickness, height, thickness, material);
+  lv.parts.wall({a.midX(), a.back - t}, 0, a.width(), height, thickness, material);
+  lv.parts.wall({a.midX(), a.front + t}, 0, a.width(), height, thickness, material);
+}
+
+void line(Level& lv, P2 a, P2 b, float width, const char* material) {
+  float len = std::hypot(b.x - a.x, b.z - a.z);
+  float yaw = std::atan2(b.x - a.x, b.z - a.z) * 180.0f / 3.14159265f;
+  lv.parts.plane(lv.parts.name("line"), {(a.x + b.x) / 2, (a.z + b.z) / 2}, 0.012f, width, len, material, yaw);
+}
+
+// A kerb stands higher than it looks, so a car touches it with its body, not only its wheels.
+void kerb(Level& lv, P2 at, float yaw, float length) {
+  json& k = lv.parts.box(lv.parts.name("kerb"), at, kGround + 0.3f, 0.3f, 0.6f, length, "kerb", yaw);
+  k["components"]["renderer"]["params"]["y"] = 0.3;
+  k["components"]["renderer"]["castShadows"] = false;
+  k["position"][1] = kGround + 0.15f;
+  k["components"]["collider"]["center"] = LevelParts::r3(0, 0.15f, 0);
+}
+
+void yard(Level& lv) {
+  Area a = lv.area;
+  ground(lv, "yardFloor", "grass", 3.0f);
+  enclose(lv, 1.1f, 0.2f, "fence");
+  for (float x : {a.left + 0.15f, a.right - 0.15f}) kerb(lv, {x, a.midZ()}, 0, a.length());
+  // Painted edge of the yard and the school's practice lane up the middle.
+  float in = 0.8f;
+  line(lv, {a.left + in, a.back + in}, {a.left + in, a.front - in}, 0.15f, "paintWhite");
+  line(lv, {a.right - in, a.back + in}, {a.right - in, a.front - in}, 0.15f, "paintWhite");
+  line(lv, {a.left + in, a.front - in}, {a.right - in, a.front - in}, 0.15f, "paintWhite");
+  for (float z = a.back + 3; z < a.front - 3; z += 4)
+    line(lv, {a.midX(), z}, {a.midX(), z + 1.8f}, 0.12f, "paintYellow");
+  // Trees behind the fence and the school's office at the back.
+  along({a.left - 3.5f, a.back}, {a.left - 3.5f, a.front}, 9, 2, [&](P2 p) { lv.parts.tree(p, 1.1f); });
+  along({a.right + 3.5f, a.back}, {a.right + 3.5f, a.front}, 9, 6, [&](P2 p) { lv.parts.tree(p, 1.0f); });
+  float office = float(lv.variant % 3) * 6 - 6;
+  lv.parts.building({a.midX() + office, a.back - 7}, 14, 6, 3.5f + float(lv.variant % 2) * 3.2f,
+                    lv.variant % 2 ? "brick" : "plaster", 0);
+}
+
+void basement(Level& lv, const json* lights, const Ctx& c) {
+  Area a = lv.area;
+  float h = kBasementHeight;
+  ground(lv, "basementFloor", "basementFloor", 0.6f);
+  enclose(lv, h, 0.6f, "basementWall");
+  // The ceiling faces down over the whole floor and the walls; it casts no shadow, so the
+  // dim overhead light stands in for the lamps.
+  json& ceiling = lv.parts.plane("ceiling", {a.midX(), a.midZ()}, h, a.width() + 2, a.length() + 2, "ceiling");
+  ceiling["euler"] = {180, 0, 0};
+  // Hazard paint along the foot of the walls and rows of painted bays along both sides.
+  for (float x : {a.left + 0.02f, a.right - 0.02f})
+    lv.parts.box(lv.parts.name("kickPlate"), {x, a.midZ()}, kGround + 0.15f, 0.04f, 0.3f, a.length(),
+                 "hazard", 0, 0, false);
+  for (float x : {a.left, a.right}) {
+    float dir = x < a.midX() ? 1.0f : -1.0f;
+    for (float z = a.back + 1; z <= a.front - 1; z += 2.8f)
+      line(lv, {x, z}, {x + dir * 5.0f, z}, 0.12f, "paintWhite");
+  }
+  // The ramp to the level above, closed off: it rises towards the back wall in a corner.
+  lv.parts.ramp({a.left + 2.2f, a.back + 4.3f}, 180, 4, 8, 1.4f);
+  if (lights) {
+    for (size_t n = 0; n < lights->size(); ++n) lv.parts.ceilingLamp(p2((*lights)[n], c.at(n)), h);
+  } else {
+    for (float x = a.left + 4; x < a.right - 2; x += 7)
+      for (float z = a.back + 4; z < a.front - 2; z += 8) lv.parts.ceilingLamp({x, z}, h);
+  }
+}
+
+void street(Level& lv, const json* lights, const Ctx& c) {
+  Area a = lv.area;
+  ground(lv, "asphalt", "pavement", 0.5f);
+  // Kerbs close the carriageway on both sides, barriers the road at both ends.
+  for (float x : {a.left - 0.15f, a.right + 0.15f}) kerb(lv, {x, a.midZ()}, 0, a.length() + 0.6f);
+  for (float z : {a.back - 0.3f, a.front + 0.3f})
+    lv.parts.standing(lv.parts.name("roadBlock"), {a.midX(), z}, "barrier",
+                      {{"length", a.width()}, {"height", 1.0}, {"thickness", 0.6}}, a.width(), 1.0f,
+                      0.6f, "roadBlock");
+  // Pavements, lane lines and the bays painted along the kerbs.
+  for (float x : {a.left - 2.3f, a.right + 2.3f})
+    lv.parts.box(lv.parts.name("pavement"), {x, a.midZ()}, kGround + 0.07f, 4.0f, 0.14f, a.length() + 30,
+                 "pavement", 0, 0, false);
+  for (float x : {a.midX() - a.width() / 4, a.midX() + a.width() / 4})
+    for (float z = a.back + 1; z < a.front - 2; z += 6) line(lv, {x, z}, {x, z + 3}, 0.15f, "paintWhite");
+  line(lv, {a.midX(), a.back + 0.5f}, {a.midX(), a.front - 0.5f}, 0.12f, "paintYellow");
+  for (float x : {a.left + 2.3f, a.right - 2.3f})
+    for (float z = a.back + 2; z <= a.front - 2; z += 6) line(lv, {x - 1.15f, z}, {x + 1.15f, z}, 0.1f, "paintWhite");
+  // Street lights and trees on the pavements, houses behind them.
+  if (lights) {
+    for (size_t n = 0; n < lights->size(); ++n) {
+      P2 p = p2((*lights)[n], c.at(n));
+      lv.parts.lamp(p, p.x < a.midX() ? 90.0f : -90.0f);
+    }
+  } else {
+    along({a.left - 1.0f, a.back}, {a.left - 1.0f, a.front}, 14, 3, [&](P2 p) { lv.parts.lamp(p, 90); });
+    along({a.right + 1.0f, a.back}, {a.right + 1.0f, a.front}, 14, 10, [&](P2 p) { lv.parts.lamp(p, -90); });
+  }
+  along({a.left - 3.2f, a.back}, {a.left - 3.2f, a.front}, 14, 10, [&](P2 p) { lv.parts.tree(p, 0.9f); });
+  along({a.right + 3.2f, a.back}, {a.right + 3.2f, a.front}, 14, 3, [&](P2 p) { lv.parts.tree(p, 0.9f); });
+  const char* walls[] = {"brick", "plaster", "brickDark"};
+  int n = lv.variant;
+  for (float side : {-1.0f, 1.0f}) {
+    float x = side < 0 ? a.left - 9.5f : a.right + 9.5f;
+    for (float z = a.back - 6; z < a.front + 6; z += 12, ++n)
+      lv.parts.building({x, z + 5.5f}, 10, 11, 6.5f + 3.2f * float((n * 7) % 5), walls[n % 3], 0);
+  }
+}
+
+// ---- what the author placed --------------------------------------------------------------
+
+void bay(Level& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"at", "heading", "width", "length"});
+  P2 p = at(j, c);
+  float yaw = num(j, "heading", 0, c);
+  float w = positive(j, "width", 3.0f, c), l = positive(j, "length", 5.6f, c);
+  if (w < 2.0f || l < 4.4f) c.fail("a bay is at least 2 m wide and 4.4 m long, room for the cars' zones");
+  auto flat = [](const char* nm, float y, float width, float length, const char* m, bool fit) {
+    json params = {{"width", width}, {"length", length}};
+    if (fit) params["fit"] = 1;
+    return json{{"name", nm}, {"position", LevelParts::r3(0, y, 0)},
+                {"components", {{"renderer", {{"mesh", "plane"}, {"params", params},
+                                              {"materials", {m}}, {"castShadows", false}}}}}};
+  };
+  // A glowing rim under the markings and a marker floating over the bay: seen from the
+  // start in every camera.
+  json o = {{"name", "bay"}, {"position", LevelParts::r3(p.x, kGround, p.z)}};
+  if (yaw != 0) o["euler"] = {0, yaw, 0};
+  o["children"] = {flat("bayGlow", 0.008f, w + 0.5f, l + 0.5f, "bayGlow", false),
+                   flat("bayMarking", 0.014f, w, l, "bayLines", true),
+                   {{"name", "bayMarker"}, {"position", LevelParts::r3(0, 3.6f, 0)}, {"euler", {180, 0, 0}},
+                    {"components", {{"renderer", {{"mesh", "cone"}, {"params", {{"radius", 0.6}, {"height", 1.2}}},
+                                                  {"materials", {"bayMarker"}}, {"castShadows", false}}}}}}};
+  const char* zones[] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
+  const float sx[] = {-1, 1, -1, 1}, sz[] = {1, 1, -1, -1};
+  for (int k = 0; k < 4; ++k)
+    o["children"].push_back({{"name", zones[k]}, {"position", LevelParts::r3(sx[k] * kZoneX, 0.75f, sz[k] * kZoneZ)},
+                             {"components", {{"collider", {{"shape", "box"}, {"size", {0.3, 1.5, 0.3}}, {"trigger", true}}}}},
+                             {"behaviours", {{{"class", zones[k]}}}}});
+  lv.parts.children.push_back(std::move(o));
+  // Chevrons painted from the start towards the bay's way in: the top camera's pointer.
+  float rad = yaw * 3.14159265f / 180.0f;
+  P2 in{p.x - 6.5f * std::sin(rad), p.z - 6.5f * std::cos(rad)};
+  float d = std::hypot(in.x, in.z);
+  if (d < 6) return;
+  float dir = std::atan2(in.x, in.z) * 180.0f / 3.14159265f;
+  for (float t : {4.0f, 5.6f, 7.2f})
+    for (float side : {-1.0f, 1.0f}) {
+      float a = (dir + side * 145.0f) * 3.14159265f / 180.0f;  // arms trailing back from the tip
+      P2 tip{in.x * t / d, in.z * t / d};
+      lv.parts.plane(lv.parts.name("guide"), {tip.x + 0.45f * std::sin(a), tip.z + 0.45f * std::cos(a)},
+                     0.016f, 0.28f, 1.0f, "bayGlow", dir + side * 145.0f);
+    }
+}
+
+void obstacle(Level& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"kind", "at", "heading", "length", "height", "width"});
+  if (!j.contains("kind")) c.fail("needs a \"kind\"");
+  std::string kind = oneOf(j["kind"], c.at("kind"), {"cone", "bollard", "pillar", "barrier", "jersey", "wall", "ramp"});
+  P2 p = at(j, c);
+  float yaw = num(j, "heading", 0, c);
+  if (kind == "cone") lv.parts.cone(p);
+  else if (kind == "bollard") lv.parts.bollard(p);
+  else if (kind == "pillar") lv.parts.pillar(p, lv.theme == "basement" ? kBasementHeight : positive(j, "height", 3.2f, c));
+  else if (kind == "barrier") lv.parts.barrier(p, yaw, positive(j, "length", 2.4f, c));
+  else if (kind == "jersey") lv.parts.jersey(p, yaw, positive(j, "length", 3.0f, c));
+  else if (kind == "wall")
+    lv.parts.wall(p, yaw, positive(j, "length", 4, c), positive(j, "height", 1.2f, c), 0.3f,
+                  lv.theme == "basement" ? "basementWall" : "fence");
+  else lv.parts.ramp(p, yaw, positive(j, "width", 4, c), positive(j, "length", 8, c), positive(j, "height", 1, c));
+}
+
+void parked(Level& lv, const json& j, size_t n, const Ctx& c) {
+  keys(j, c, {"at", "heading", "paint"});
+  int paint = j.contains("paint") ? int(num(j["paint"], c.at("paint"))) : int(n % 6) + 1;
+  if (paint < 1 || paint > 6) c.at("paint").fail("a paint is 1..6");
+  lv.parts.parkedCar(at(j, c), num(j, "heading", 0, c), "parkedPaint" + std::to_string(paint));
+}
+
+void prop(Level& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"kind", "at", "heading", "size", "width", "depth", "height", "look"});
+  if (!j.contains("kind")) c.fail("needs a \"kind\"");
+  std::string kind = oneOf(j["kind"], c.at("kind"), {"tree", "lamp", "building", "spinner"});
+  P2 p = at(j, c);
+  float yaw = num(j, "heading", 0, c);
+  if (kind == "tree") lv.parts.tree(p, positive(j, "size", 1, c));
+  else if (kind == "lamp") lv.parts.lamp(p, yaw);
+  else if (kind == "spinner") lv.parts.spinner(p);
+  else {
+    std::string look = j.contains("look") ? oneOf(j["look"], c.at("look"), {"brick", "brickDark", "plaster"}) : "brick";
+    lv.parts.building(p, positive(j, "width", 10, c), positive(j, "depth", 10, c), positive(j, "height", 8, c), look, yaw);
+  }
+}
+
+// A route's waypoints in order; its car starts on the way from the last to the first, so
+// it heads for the first waypoint as a driver does.
+void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
+  keys(j, c, {"route", "speed"});
+  if (!j.contains("route") || !j["route"].is_array() || j["route"].size() < 2)
+    c.at("route").fail("a route is at least two waypoints [x, z]");
+  std::string route = "route" + std::to_string(n + 1);
+  json wps = json::array();
+  std::vector<P2> pts;
+  for (size_t k = 0; k < j["route"].size(); ++k) {
+    pts.push_back(p2(j["route"][k], c.at("route").at(k)));
+    wps.push_back({{"name", "wp" + std::to_string(k)}, {"position", LevelParts::r3(pts.back().x, 0, pts.back().z)}});
+  }
+  lv.parts.children.push_back({{"name", route},
+                               {"behaviours", {{{"class", "PathScript"}, {"fields", {{"rayColor", "#ffcc00"}}}}}},
+                               {"children", wps}});
+  P2 a = pts.back(), b = pts.front();
+  P2 s{a.x + 0.3f * (b.x - a.x), a.z + 0.3f * (b.z - a.z)};
+  float heading = std::atan2(b.x - a.x, b.z - a.z) * 180.0f / 3.14159265f;
+  lv.parts.children.push_back({{"prefab", "traffic_car"},
+                               {"name", "trafficCar" + std::to_string(n + 1)},
+                               {"position", LevelParts::r3(s.x, kGround, s.z)},
+                               {"euler", {0, std::round(heading * 100) / 100, 0}},
+                               {"components", {{"traffic", {{"route", "../" + route},
+                                                            {"speed", positive(j, "speed", 5, c)}}}}}});
+}
+
+}  // namespace
+
+json LevelBuilder::build(const json& doc, const std::string& file) {
+  Ctx c{file, ""};
+  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  Level lv;
+  if (!doc.contains("theme")) c.fail("needs a \"theme\"");
+  lv.theme = oneOf(doc["theme"], c.at("theme"), {"yard", "basement", "street"});
+  if (!doc.contains("start") || !doc["start"].is_array() || doc["start"].size() != 3)
+    c.at("start").fail("expected the start as [x, y, z]");
+  json start = {num(doc["start"][0], c.at("start").at(0)), num(doc["start"][1], c.at("start").at(1)),
+                num(doc["start"][2], c.at("start").at(2))};
+  lv.variant = int(std::fabs(start[0].get<float>() * 7 + start[2].get<float>() * 3)) % 97;
+  if (doc.contains("area")) {
+    const json& a = doc["area"];
+    Ctx ac = c.at("area");
+    if (!a.is_array() || a.size() != 4) ac.fail("expected [left, back, right, front]");
+    lv.area = {num(a[0], ac.at(0)), num(a[1], ac.at(1)), num(a[2], ac.at(2)), num(a[3], ac.at(3))};
+    if (lv.area.left > -3 || lv.area.right < 3 || lv.area.back > -4 || lv.area.front < 10)
+      ac.fail("the area must hold the start with room round it (left <= -3, back <= -4, right >= 3, front >= 10)");
+  }
+  const json* lights = nullptr;
+  if (doc.contains("lights")) {
+    if (!doc["lights"].is_array()) c.at("lights").fail("expected an array of [x, z]");
+    lights = &doc["lights"];
+  }
+  if (lv.theme == "yard") yard(lv);
+  else if (lv.theme == "basement") basement(lv, lights, c.at("lights"));
+  else street(lv, lights, c.at("lights"));
+
+  if (!doc.contains("bay")) c.fail("needs a \"bay\"");
+  bay(lv, doc["bay"], c.at("bay"));
+  const json& obstacles = list(doc, "obstacles", c);
+  for (size_t n = 0; n < obstacles.size(); ++n) obstacle(lv, obstacles[n], c.at("obstacles").at(n));
+  const json& cars = list(doc, "parked", c);
+  for (size_t n = 0; n < cars.size(); ++n) parked(lv, cars[n], n, c.at("parked").at(n));
+  const json& props = list(doc, "props", c);
+  for (size_t n = 0; n < props.size(); ++n) prop(lv, props[n], c.at("props").at(n));
+  const json& routes = list(doc, "traffic", c);
+  for (size_t n = 0; n < routes.size(); ++n) traffic(lv, routes[n], n, c.at("traffic").at(n));
+
+  json o = {{"position", start}, {"euler", {0, num(doc, "heading", 0, c), 0}}, {"children", lv.parts.children}};
+  return o;
+}
+
+const json& LevelBuilder::materials() {
+  static const json m = json::parse(R"({
+    "yardFloor": {"color": "#b9b4a8", "texture": "concrete", "floats": {"tiling": 1}},
+    "grass": {"color": "#8fb865", "texture": "grass", "floats": {"tiling": 1}},
+    "fence": {"color": "#2f7a45", "texture": "fence", "floats": {"tiling": 1}},
+    "paintWhite": {"shader": "unlit", "color": "#e9e9e2"},
+    "paintYellow": {"shader": "unlit", "color": "#f2c21b"},
+    "plaster": {"color": "#e3d8c3", "texture": "plaster", "floats": {"tiling": 1}},
+    "basementFloor": {"color": "#8d8b86", "texture": "concrete", "floats": {"tiling": 1, "gloss": 0.3}},
+    "basementWall": {"color": "#a8a49b", "texture": "concrete", "floats": {"tiling": 0.5}},
+    "ceiling": {"color": "#6e6c68", "texture": "concrete", "floats": {"tiling": 0.5}},
+    "lampGlow": {"shader": "unlit", "color": "#fff6dc"},
+    "hazard": {"color": "#ffffff", "texture": "stripes", "floats": {"tiling": 2}},
+    "asphalt": {"color": "#c4c6cb", "texture": "asphalt", "floats": {"tiling": 1}},
+    "kerb": {"color": "#ffffff", "texture": "kerb", "floats": {"tiling": 1}},
+    "pavement": {"color": "#c4bfb5", "texture": "tiles", "floats": {"tiling": 2}},
+    "brick": {"color": "#ffffff", "texture": "brick", "floats": {"tiling": 1}},
+    "brickDark": {"color": "#9c8f86", "texture": "brick", "floats": {"tiling": 1}},
+    "windows": {"color": "#2b3a4a", "floats": {"gloss": 0.9}},
+    "bark": {"color": "#5b4330"},
+    "leaves": {"color": "#3f7f3a", "texture": "grass", "floats": {"tiling": 1}},
+    "pole": {"color": "#3d4247"},
+    "roadBlock": {"color": "#ffffff", "texture": "crash", "floats": {"tiling": 1}},
+    "bayLines": {"color": "#ffffff", "texture": "bay"},
+    "bayGlow": {"shader": "unlit", "color": "#32e05c"},
+    "bayMarker": {"shader": "unlit", "color": "#5cff7a"},
+    "cone": {"color": "#ff6a13"},
+    "barrier": {"color": "#d23a2a"},
+    "concreteBarrier": {"color": "#c9c5bb", "texture": "concrete", "floats": {"tiling": 1}},
+    "rampConcrete": {"color": "#9a968e", "texture": "concrete", "floats": {"tiling": 1}},
+    "pillar": {"color": "#c9c3b5", "texture": "concrete", "floats": {"tiling": 1}},
+    "bollard": {"color": "#e8d21d"},
+    "carGlass": {"color": [0.12, 0.16, 0.2, 0.7]},
+    "tyre": {"color": "#1a1a1a"},
+    "parkedPaint1": {"color": "#5b6d7f"},
+    "parkedPaint2": {"color": "#8c2d2d"},
+    "parkedPaint3": {"color": "#d8d8d0"},
+    "parkedPaint4": {"color": "#2d4f8c"},
+    "parkedPaint5": {"color": "#3b3b3b"},
+    "parkedPaint6": {"color": "#b08a3c"},
+    "skybox1": {"shader": "sky", "colors": {"top": "#2f6fd6", "horizon": "#bcd8f5", "bottom": "#6b7a55"}},
+    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}},
+    "skybox3": {"shader": "sky", "colors": {"top": "#7d8590", "horizon": "#b9bec4", "bottom": "#5d6166"}},
+    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}},
+    "skybox5": {"shader": "sky", "colors": {"top": "#4a6fa5", "horizon": "#f7c59f", "bottom": "#4d5a4a"}}
+  })");
+  return m;
+}
+
+}  // namespace pk::engine::level

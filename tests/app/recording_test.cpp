@@ -1,0 +1,112 @@
+// Recordings: every kind of event survives the file exactly, and states compare to 1e-6.
+#include "engine/app/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pk::engine {
+namespace {
+
+using K = InputEvent::Kind;
+
+TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
+  Recording r;
+  r.version = "9.9";
+  r.store = {{"TotalScore", -7}, {"lv3", 1}};
+  r.headlessAds = false;
+  r.screen = {1280, 720};
+  r.preferences = nlohmann::json{{"steering", "buttons"}, {"sensitivity", 1.5}};
+  auto ev = [](K kind) {
+    InputEvent e;
+    e.kind = kind;
+    return e;
+  };
+  InputEvent screen = ev(K::Screen), down = ev(K::PointerDown), axis = ev(K::PadAxis), drive = ev(K::Drive),
+             store = ev(K::Store), tele = ev(K::Teleport), key = ev(K::KeyDown), gone = ev(K::PadRemoved);
+  screen.at = {800, 600};
+  down.id = 0x7fffffffffffLL;
+  down.at = {0.1f, 1.0f / 3};
+  axis.device = 3;
+  axis.code = int32_t(PadAxis::RightTrigger);
+  axis.value = 0.123456789f;
+  drive.drive = {-1, 0.3f, true};
+  store.text = "car 2";
+  store.code = INT32_MIN;
+  tele.text = "a/b \"c\"";
+  tele.at3 = {-4300.5f, 1e-7f, 77.25f};
+  tele.value = -179.99f;
+  key.code = int32_t(Key::Back);
+  gone.device = 3;
+  int64_t tick = 1;
+  for (const InputEvent& e : {screen, down, axis, drive, store, tele, key, gone}) r.events.push_back({tick++, e});
+  r.endTick = 99;
+  r.endState = nlohmann::json{{"tick", 99}};
+
+  auto path = std::filesystem::temp_directory_path() / "recording_test.replay";
+  {
+    std::ofstream out(path);
+    r.write(out);
+  }
+  std::string why;
+  auto back = Recording::read(path.string(), &why);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->version, "9.9");
+  EXPECT_EQ(back->store, r.store);
+  EXPECT_FALSE(back->headlessAds);
+  EXPECT_EQ(back->preferences, r.preferences);
+  EXPECT_EQ(back->endTick, 99);
+  ASSERT_EQ(back->events.size(), r.events.size());
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    const InputEvent &a = r.events[i].event, &b = back->events[i].event;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back->events[i].tick, r.events[i].tick);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.device, b.device);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.at.x, b.at.x);
+    EXPECT_EQ(a.at.y, b.at.y);
+    EXPECT_EQ(a.at3, b.at3);
+    EXPECT_EQ(a.drive.throttle, b.drive.throttle);
+    EXPECT_EQ(a.drive.steer, b.drive.steer);
+    EXPECT_EQ(a.drive.brake, b.drive.brake);
+    EXPECT_EQ(a.text, b.text);
+  }
+  // Ticks are handed out in order, once.
+  std::vector<InputEvent> got;
+  back->eventsOf(2, got);
+  back->eventsOf(3, got);
+  back->eventsOf(3, got);
+  EXPECT_EQ(got.size(), 2u);
+}
+
+TEST(RecordingTest, StatesAgreeOnlyWithinAMillionthAndOnEverythingElse) {
+  nlohmann::json a = {{"tick", 10},
+                      {"scene", "Road"},
+                      {"store", {{"TotalScore", 1000}}},
+                      {"car", {{"position", {100.0, 2.0, 4300.0}}, {"rotation", {0.0, 0.0, 0.0, 1.0}}}}};
+  struct Case {
+    const char* change;
+    nlohmann::json::json_pointer at;
+    nlohmann::json value;
+    bool agrees;
+  };
+  using P = nlohmann::json::json_pointer;
+  for (const Case& c : {Case{"nothing", P("/tick"), 10, true}, Case{"a near miss", P("/car/position/2"), 4300.0000005, true},
+                        Case{"the car", P("/car/position/2"), 4300.000002, false},
+                        Case{"the turn", P("/car/rotation/3"), 0.99999, false}, Case{"the tick", P("/tick"), 11, false},
+                        Case{"the scene", P("/scene"), "Menu", false},
+                        Case{"the store", P("/store/lv43"), 1, false}}) {
+    SCOPED_TRACE(c.change);
+    nlohmann::json b = a;
+    b[c.at] = c.value;
+    EXPECT_EQ(Recording::differences(a, b).empty(), c.agrees) << Recording::differences(a, b);
+  }
+}
+
+}  // namespace
+}  // namespace pk::engine

@@ -1,0 +1,161 @@
+// The main menu's settings panel and the menus worked by keys: the focus, Enter, the back
+// key's fresh presses on the exit question, and the pause key in play.
+#include "frontend/frontend_world.h"
+
+namespace pk::test {
+namespace {
+
+using engine::MenuKey;
+
+class Keys : public FrontEnd {
+ protected:
+  void key(MenuKey k) {
+    w.engine().input().pressKey(k);
+    w.frames(1);
+  }
+  std::string focused() {
+    auto f = w.engine().focus().shown(w.scene(), w.engine().ui());
+    return f ? w.scene().data(*f).name : std::string("(none)");
+  }
+  std::string text(const std::string& path) { return w.obj(path).label().text(); }
+  const PlayerSettings& prefs() { return w.engine().preferences().get(); }
+};
+
+TEST_F(Keys, SettingsApplyAtOnceAndTheLabelsFollow) {
+  w.load("Menu");
+  w.frames(1);
+  ASSERT_TRUE(w.tap("settings"));
+  w.frames(1);
+  EXPECT_TRUE(shown("settingsPanel"));
+  EXPECT_FALSE(shown("buttons"));
+  struct Step {
+    const char* button;
+    float volume;
+    bool muted;
+    PlayerSettings::Steering steering;
+    float sensitivity;
+    bool overlay;
+    const char* volumeText;
+  };
+  using S = PlayerSettings::Steering;
+  for (const Step& s : {
+           Step{"volumeDown", 0.7f, false, S::Wheel, 1, false, "70%"},
+           Step{"mute", 0.7f, true, S::Wheel, 1, false, "MUTED"},
+           Step{"volumeUp", 0.8f, false, S::Wheel, 1, false, "80%"},  // a volume step unmutes
+           Step{"steering", 0.8f, false, S::Buttons, 1, false, "80%"},
+           Step{"sensitivityUp", 0.8f, false, S::Buttons, 1.25f, false, "80%"},
+           Step{"overlay", 0.8f, false, S::Buttons, 1.25f, true, "80%"},
+       }) {
+    SCOPED_TRACE(s.button);
+    ASSERT_TRUE(w.tap(s.button));
+    EXPECT_NEAR(prefs().volume, s.volume, 1e-5);
+    EXPECT_EQ(prefs().muted, s.muted);
+    EXPECT_EQ(prefs().steering, s.steering);
+    EXPECT_NEAR(prefs().sensitivity, s.sensitivity, 1e-5);
+    EXPECT_EQ(prefs().frameOverlay, s.overlay);
+    EXPECT_EQ(text("volumeText"), s.volumeText);
+  }
+  EXPECT_EQ(text("steeringLabel"), "BUTTONS");
+  EXPECT_EQ(text("sensitivityText"), "1.25x");
+  EXPECT_EQ(text("overlayLabel"), "ON");
+  // The ends of the scales hold.
+  for (int i = 0; i < 12; ++i) w.tap("volumeUp"), w.tap("sensitivityUp");
+  EXPECT_FLOAT_EQ(prefs().volume, 1);
+  EXPECT_FLOAT_EQ(prefs().sensitivity, PlayerSettings::kMaxSensitivity);
+  EXPECT_FLOAT_EQ(w.obj("sensitivityBar/fill").image().fillAmount(), 1);
+  // Nothing of it lands in the progress store.
+  EXPECT_TRUE(w.store().values.empty());
+}
+
+TEST_F(Keys, BackLeavesTheSettingsAndTheSameHoldDoesNotGoOnToTheExitQuestion) {
+  w.load("Menu");
+  w.frames(1);
+  w.tap("settings");
+  w.back(10);
+  EXPECT_FALSE(shown("settingsPanel"));
+  EXPECT_TRUE(shown("buttons"));
+  EXPECT_FALSE(shown("exitPanel"));
+  w.back(1);
+  EXPECT_TRUE(shown("exitPanel"));
+  EXPECT_FALSE(w.engine().app().quitRequested);
+}
+
+TEST_F(Keys, ASecondBackPressOrEnterOnTheExitQuestionLeavesTheGame) {
+  for (bool enter : {false, true}) {
+    SCOPED_TRACE(enter ? "enter" : "back");
+    w.engine().app().quitRequested = false;
+    w.load("Menu");
+    w.frames(1);
+    w.back(5);  // held: asks, and keeps asking
+    EXPECT_TRUE(shown("exitPanel"));
+    EXPECT_FALSE(w.engine().app().quitRequested);
+    EXPECT_EQ(focused(), "yes");  // the frame shows what Enter will do
+    if (enter) key(MenuKey::Enter);
+    else w.back(1);
+    EXPECT_TRUE(w.engine().app().quitRequested);
+  }
+}
+
+TEST_F(Keys, ArrowsMoveTheFocusToTheNearestButtonThatWayAndStayInsideAPanel) {
+  w.load("Menu");
+  w.frames(1);
+  EXPECT_EQ(focused(), "(none)");  // nothing shows until a key is used
+  struct Step {
+    MenuKey key;
+    const char* focus;
+  };
+  // The first key shows the focus on the first button; then the nearest one that way, straight
+  // ahead before off to the side; at the edge it stays.
+  for (const Step& s : {Step{MenuKey::Down, "play"}, Step{MenuKey::Down, "shop"}, Step{MenuKey::Down, "settings"},
+                        Step{MenuKey::Down, "rate"}, Step{MenuKey::Down, "rate"}, Step{MenuKey::Left, "more"},
+                        Step{MenuKey::Left, "more"}, Step{MenuKey::Up, "settings"}, Step{MenuKey::Up, "shop"},
+                        Step{MenuKey::Up, "play"}, Step{MenuKey::Right, "Link"}, Step{MenuKey::Up, "exited"}}) {
+    key(s.key);
+    EXPECT_EQ(focused(), s.focus) << "after " << int(s.key);
+  }
+  // A tap hides the focus; the exit question's buttons are then the only ones to reach.
+  w.tap("exited");
+  EXPECT_EQ(focused(), "(none)");
+  for (MenuKey k : {MenuKey::Down, MenuKey::Right, MenuKey::Up, MenuKey::Left}) key(k);
+  EXPECT_TRUE(focused() == "yes" || focused() == "no") << focused();
+  key(MenuKey::Right);
+  EXPECT_EQ(focused(), "no");
+  key(MenuKey::Enter);
+  EXPECT_FALSE(shown("exitPanel"));
+  EXPECT_TRUE(shown("buttons"));
+  EXPECT_FALSE(w.engine().app().quitRequested);
+}
+
+TEST_F(Keys, EnterPressesTheFocusedButtonAndLockedLevelsCannotBeReached) {
+  w.store().setInt("lv1", 1);  // levels 1 and 2 open
+  w.load("PraticeLevelSelection");
+  w.frames(1);
+  key(MenuKey::Right);
+  EXPECT_EQ(focused(), "level1");
+  key(MenuKey::Right);
+  EXPECT_EQ(focused(), "level2");
+  key(MenuKey::Right);  // level 3 is under its lock
+  EXPECT_EQ(focused(), "level2");
+  key(MenuKey::Enter);
+  EXPECT_EQ(PracticeLevels::levelNo, 2);
+}
+
+TEST_F(Keys, ThePauseKeyPausesAndResumesPlayButArrowsAndEnterDriveThere) {
+  PracticeLevels::levelNo = 1;
+  w.load("Practice");
+  w.frames(2);
+  key(MenuKey::Enter);
+  key(MenuKey::Down);
+  EXPECT_EQ(focused(), "(none)");  // the driving controls are up
+  key(MenuKey::Pause);
+  EXPECT_TRUE(shown("pasuePanel"));
+  EXPECT_FLOAT_EQ(w.engine().clock().timeScale(), frozenTimeScale);
+  key(MenuKey::Down);  // the pause panel's buttons take the keys
+  EXPECT_NE(focused(), "(none)");
+  key(MenuKey::Pause);
+  EXPECT_FALSE(shown("pasuePanel"));
+  EXPECT_FLOAT_EQ(w.engine().clock().timeScale(), 1);
+}
+
+}  // namespace
+}  // namespace pk::test

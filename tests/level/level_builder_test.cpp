@@ -1,0 +1,162 @@
+// Level files: what a small file builds, and one clear error for each kind of mistake.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/loader.h"
+#include "engine/level/level_builder.h"
+#include "support/world.h"
+
+namespace pk {
+namespace {
+
+using engine::level::LevelBuilder;
+using engine::level::LevelError;
+using nlohmann::json;
+
+json smallLevel() {
+  return json::parse(R"({
+    "theme": "yard", "start": [100, 20, -50], "heading": 90,
+    "bay": {"at": [2, 18], "heading": -90},
+    "obstacles": [{"kind": "cone", "at": [4, 10]}, {"kind": "barrier", "at": [-4, 12], "heading": 90}],
+    "parked": [{"at": [2, 21.5], "heading": -90}],
+    "props": [{"kind": "tree", "at": [-20, 0]}],
+    "traffic": [{"route": [[10, 30], [-10, 30], [-10, 0], [10, 0]], "speed": 4}]
+  })");
+}
+
+void expectAt(const json& v, float x, float y, float z) {
+  ASSERT_TRUE(v.is_array() && v.size() == 3) << v;
+  EXPECT_NEAR(v[0].get<float>(), x, 1e-4f);
+  EXPECT_NEAR(v[1].get<float>(), y, 1e-4f);
+  EXPECT_NEAR(v[2].get<float>(), z, 1e-4f);
+}
+
+const json* child(const json& o, const std::string& name) {
+  for (const json& c : o["children"])
+    if (c.value("name", "") == name) return &c;
+  return nullptr;
+}
+
+TEST(LevelBuilder, PlacesTheLevelAtItsStartWithWhatItsAuthorChose) {
+  json o = LevelBuilder::build(smallLevel(), "lv.json");
+  EXPECT_EQ(o["position"], json({100, 20, -50}));
+  EXPECT_EQ(o["euler"], json({0, 90, 0}));
+  const json* bay = child(o, "bay");
+  ASSERT_TRUE(bay);
+  expectAt(bay->at("position"), 2, -0.05f, 18);
+  EXPECT_EQ(bay->at("euler"), json({0, -90, 0}));
+  int zones = 0;
+  for (const json& c : bay->at("children")) zones += c.contains("behaviours");
+  EXPECT_EQ(zones, 4);
+  for (const char* name : {"cone1", "barrier1", "parkedCar1", "tree1"}) {
+    const json* c = child(o, name);
+    ASSERT_TRUE(c) << name;
+    EXPECT_EQ(c->value("layer", 0), 8) << name;
+    EXPECT_TRUE(c->at("components").contains("collider")) << name;
+  }
+  // The traffic car starts on the leg from the last waypoint to the first, heading for it.
+  const json* taxi = child(o, "trafficCar1");
+  ASSERT_TRUE(taxi);
+  expectAt(taxi->at("position"), 10, -0.05f, 9);
+  EXPECT_EQ(taxi->at("euler"), json({0, 0, 0}));
+  EXPECT_EQ(taxi->at("components")["traffic"]["route"], "../route1");
+  // Every material the level names comes with it.
+  std::function<void(const json&)> named = [&](const json& n) {
+    if (n.contains("components") && n["components"].contains("renderer")) {
+      for (const json& m : n["components"]["renderer"].value("materials", json::array()))
+        EXPECT_TRUE(LevelBuilder::materials().contains(m.get<std::string>())) << m;
+    }
+    for (const json& c : n.value("children", json::array())) named(c);
+  };
+  named(o);
+}
+
+TEST(LevelBuilder, EveryThemeClosesItsAreaWithObstacles) {
+  // The four sides of the area, each met by a layer-8 collider that reaches 0.3 m up.
+  for (const char* theme : {"yard", "basement", "street"}) {
+    SCOPED_TRACE(theme);
+    json doc = smallLevel();
+    doc["theme"] = theme;
+    doc["area"] = {-12, -6, 14, 30};
+    json o = LevelBuilder::build(doc, "lv.json");
+    bool left = false, right = false, back = false, front = false;
+    for (const json& c : o["children"]) {
+      if (c.value("layer", 0) != 8 || !c["components"].contains("collider")) continue;
+      const json& col = c["components"]["collider"];
+      float x = c["position"][0], y = c["position"][1], z = c["position"][2];
+      float yaw = c.contains("euler") ? c["euler"][1].get<float>() : 0;
+      float sx = col["size"][0], sy = col["size"][1], sz = col["size"][2];
+      if (yaw == 90 || yaw == -90) std::swap(sx, sz);
+      float cy = col.contains("center") ? col["center"][1].get<float>() : 0;
+      if (y + cy + sy / 2 < 0.3f) continue;
+      left |= x + sx / 2 >= -12.5f && x - sx / 2 <= -12 && z - sz / 2 <= -6 && z + sz / 2 >= 30;
+      right |= x - sx / 2 <= 14.5f && x + sx / 2 >= 14 && z - sz / 2 <= -6 && z + sz / 2 >= 30;
+      back |= z + sz / 2 >= -6.5f && z - sz / 2 <= -6 && x - sx / 2 <= -12 && x + sx / 2 >= 14;
+      front |= z - sz / 2 <= 30.5f && z + sz / 2 >= 30 && x - sx / 2 <= -12 && x + sx / 2 >= 14;
+    }
+    EXPECT_TRUE(left && right && back && front) << left << right << back << front;
+  }
+}
+
+TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* pointer;
+    const char* reason;
+  } cases[] = {
+      {"no theme", [](json& d) { d.erase("theme"); }, "", "needs a \"theme\""},
+      {"unknown theme", [](json& d) { d["theme"] = "moon"; }, "/theme", "expected one of yard"},
+      {"unknown key", [](json& d) { d["bays"] = 1; }, "/bays", "unknown key"},
+      {"start not x y z", [](json& d) { d["start"] = {1, 2}; }, "/start", "[x, y, z]"},
+      {"no bay", [](json& d) { d.erase("bay"); }, "", "needs a \"bay\""},
+      {"bay too narrow", [](json& d) { d["bay"]["width"] = 1.5; }, "/bay", "at least 2 m wide"},
+      {"bay at not x z", [](json& d) { d["bay"]["at"] = {1, 2, 3}; }, "/bay/at", "expected [x, z]"},
+      {"unknown obstacle", [](json& d) { d["obstacles"][1]["kind"] = "cnoe"; }, "/obstacles/1/kind", "expected one of"},
+      {"obstacle without at", [](json& d) { d["obstacles"][0].erase("at"); }, "/obstacles/0", "needs \"at\""},
+      {"negative length", [](json& d) { d["obstacles"][1]["length"] = -2; }, "/obstacles/1/length", "above 0"},
+      {"paint out of range", [](json& d) { d["parked"][0]["paint"] = 9; }, "/parked/0/paint", "1..6"},
+      {"route of one point", [](json& d) { d["traffic"][0]["route"] = {{1, 2}}; }, "/traffic/0/route", "two waypoints"},
+      {"area without room", [](json& d) { d["area"] = {-2, -8, 15, 40}; }, "/area", "room round it"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = smallLevel();
+    c.edit(doc);
+    try {
+      LevelBuilder::build(doc, "levels/x.json");
+      ADD_FAILURE() << "built";
+    } catch (const LevelError& e) {
+      EXPECT_EQ(e.file, "levels/x.json");
+      EXPECT_EQ(e.pointer, c.pointer);
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+    }
+  }
+}
+
+TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
+  test::TestWorld world;
+  world.loadJson({{"objects", {{{"name", "lv45"}, {"active", false}, {"level", "road/45"}}}}});
+  SceneObject lv = world.obj("lv45");
+  EXPECT_FALSE(lv.activeSelf());
+  EXPECT_EQ(lv.position(), (Vec3{-9.16f, 533.88f, 4238.08f}));
+  EXPECT_TRUE(world.obj("lv45/bay/parkingPoint3"));
+  EXPECT_TRUE(world.scene().materials.count("bayGlow"));
+
+  // The scene may not move it, and a missing file names itself.
+  engine::SceneLoader loader(engine::findAssetsDir(), world.registry());
+  auto fails = [&](json obj, const std::string& text) {
+    try {
+      loader.build({{"objects", {obj}}}, "s.json", "S", 1, nullptr);
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+  };
+  fails({{"name", "lv1"}, {"level", "road/45"}, {"position", {0, 0, 0}}}, "s.json: /objects/0/position: a level object");
+  fails({{"name", "lv1"}, {"level", "road/99"}}, "99.json: /: cannot open");
+}
+
+}  // namespace
+}  // namespace pk
