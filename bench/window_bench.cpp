@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "alloc_counter.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
@@ -57,7 +58,20 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   window->setPaced(false);
   engine::GameLoop loop(engine, *window);
   loop.everyTick = [&] { modules.update(float(engine::kTickSeconds)); };
-  auto frame = [&] { return loop.tick(); };
+  // The first frame drawn of each new scene: its time shows whether the loading wait did the
+  // building (meshes, textures, shadows) or left it to the player's first frame.
+  const void* shown = nullptr;
+  bool firstOfScene = false;
+  double firstFrameMs = 0;
+  auto frame = [&] {
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = loop.tick();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (firstOfScene) firstFrameMs = ms;
+    firstOfScene = engine.scene() != shown;
+    shown = engine.scene();
+    return ok;
+  };
   engine::ScriptHost host;
   host.engine = &engine;
   host.runFrame = frame;
@@ -72,15 +86,27 @@ void gameplayFrame(benchmark::State& state, const char* route) {
     state.SkipWithError(err->message().c_str());
     return;
   }
-  for (auto _ : state) loop.frame();
+  bench::countImGuiAllocations();
+  for (int i = 0; i < 60; ++i) loop.frame();  // steady: past the level's first frames
+  bench::AllocCounts a0 = bench::allocCounts();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    loop.frame();
+    ++frames;
+  }
+  bench::AllocCounts a1 = bench::allocCounts();
+  // Ours: C++ new and ImGui; all: every malloc of the process, the GL driver's included.
+  state.counters["allocs_ours"] = double(a1.ours - a0.ours) / double(std::max<int64_t>(frames, 1));
+  state.counters["first_frame_ms"] = firstFrameMs;
+  state.counters["allocs_all"] = double(a1.all - a0.all) / double(std::max<int64_t>(frames, 1));
 }
 // The menus' own timings: the splash and the full-screen ad that follows a level's choice.
 const char* kRoad =
     "wait 5.2\ntap play\nframes 1\ntap roadParking\nframes 2\ntap level43\nwait 5.2\nback 1\nframes 30\n";
 const char* kBasement =
     "wait 5.2\ntap play\nframes 1\ntap basementParking\nframes 2\ntap level22\nwait 5.2\nback 1\nframes 30\n";
-BENCHMARK_CAPTURE(gameplayFrame, road43, kRoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_CAPTURE(gameplayFrame, basement22, kBasement)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(gameplayFrame, road43, kRoad)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(gameplayFrame, basement22, kBasement)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 }  // namespace pk

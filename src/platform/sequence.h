@@ -6,10 +6,11 @@
 //
 // The first step runs as soon as the sequence starts; a sequence belongs to its
 // behaviour and dies with it, so a scene change ends every sequence of the scene.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/coroutine.h"
 
 namespace pk {
 
@@ -22,14 +23,14 @@ class TimedSequence {
     std::exception_ptr error;
 
     TimedSequence get_return_object() {
-      return TimedSequence(std::coroutine_handle<promise_type>::from_promise(*this));
+      return TimedSequence(co::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
   static constexpr int64_t kUnknownTick = INT64_MIN;
 
   TimedSequence() = default;
@@ -88,7 +89,7 @@ class TimedSequence {
 struct Wait {
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<TimedSequence::promise_type> h) const noexcept {
+  void await_suspend(co::coroutine_handle<TimedSequence::promise_type> h) const noexcept {
     h.promise().remaining = seconds;
   }
   void await_resume() const noexcept {}

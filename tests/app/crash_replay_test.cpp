@@ -89,6 +89,18 @@ TEST_F(Crash, ReplaysTheLastSecondsSlowlyOnceThePanelIsUncovered) {
   EXPECT_FALSE(crash.input(press)) << "after the replay, presses belong to the game";
 }
 
+TEST_F(Crash, AScriptsTapSkipsTheReplayAndGoesOnToItsButton) {
+  driveInto(100);
+  world.obj("failPanel").setActive(true);
+  world.frames(1);
+  ASSERT_TRUE(crash.playing());
+  engine::InputEvent tap;
+  tap.kind = engine::InputEvent::Kind::PointerDown;
+  tap.id = engine::kScriptPointer;
+  EXPECT_FALSE(crash.input(tap));
+  EXPECT_FALSE(crash.playing());
+}
+
 TEST_F(Crash, PlaysToTheEndOnceAndNotWithoutACrash) {
   // A panel with no crash before it shows nothing.
   world.frames(10);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A windowed run under a virtual display, recorded with --record, played back headless:
 # the replay reaches the recorded store, scene and car pose (it checks itself and exits 4
-# when it does not), and a recording with one input changed does not.
+# when it does not), and a recording with one input changed does not. A bug report saved
+# mid-run replays to the moment it was saved.
 set -u
 bin=$1
 command -v xvfb-run >/dev/null || { echo "xvfb-run missing: skipped"; exit 77; }
@@ -18,6 +19,7 @@ tap level1
 frames 312
 back 1
 drive 1 0.3 90
+bugreport
 tap pause
 frames 10
 tap pasuePanel/resume
@@ -39,4 +41,8 @@ cmp -s "$tmp/run.replay" "$tmp/changed.replay" && fail "the test could not chang
 timeout 60 "$bin" --headless --replay "$tmp/changed.replay" >/dev/null 2>"$tmp/err"
 rc=$?
 [ $rc = 4 ] && grep -q "did not reach the recorded state" "$tmp/err" || fail "a changed recording replayed with exit $rc"
+report=$(sed -n 's/^{"bugReport":"\(.*\)"}$/\1/p' "$tmp/out")
+[ -f "$report" ] && [ -f "${report%.replay}.settings.db" ] || fail "no bug report and store copy in the data folder ($report)"
+timeout 60 "$bin" --headless --replay "$report" >"$tmp/reported" 2>"$tmp/err" || fail "the bug report replayed with exit $?"
+grep -q '"tick":718}' "$tmp/reported" || fail "the bug report ends elsewhere: $(cat "$tmp/reported")"
 echo ok

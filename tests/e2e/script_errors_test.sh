@@ -31,6 +31,8 @@ for bad in /dev/zero "$tmp"; do
   grep -q -E "cannot read script \"$bad\": (longer than|it is a folder)" "$tmp/err" && [ $rc = 2 ] \
     || { echo "FAIL script $bad: exit $rc"; cat "$tmp/err"; fails=$((fails + 1)); }
 done
+check autopark     'autopark 0\n'                1 ":1: autopark needs a number of seconds above 0"
+check autopark-args 'autopark 1 2\n'             1 ":1: usage: autopark \[SECONDS\]"
 "$bin" --bogus >/dev/null 2>"$tmp/err"; [ $? = 2 ] || { echo "FAIL usage"; fails=$((fails + 1)); }
 "$bin" --headless >/dev/null 2>&1; [ $? = 2 ] || { echo "FAIL headless without script"; fails=$((fails + 1)); }
 "$bin" --version | grep -q '^parking ' || { echo "FAIL version"; fails=$((fails + 1)); }

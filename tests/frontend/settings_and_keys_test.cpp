@@ -155,6 +155,7 @@ TEST_F(Keys, ThePauseKeyPausesAndResumesPlayButArrowsAndEnterDriveThere) {
   key(MenuKey::Pause);
   EXPECT_FALSE(shown("pasuePanel"));
   EXPECT_FLOAT_EQ(w.engine().clock().timeScale(), 1);
+  EXPECT_EQ(focused(), "(none)");  // back to driving: no frame over the play buttons
 }
 
 }  // namespace

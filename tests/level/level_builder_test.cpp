@@ -119,6 +119,8 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"length past a float", [](json& d) { d["obstacles"][1]["length"] = 1e39; }, "/obstacles/1/length", "out of range"},
       {"paint out of range", [](json& d) { d["parked"][0]["paint"] = 9; }, "/parked/0/paint", "1..6"},
       {"route of one point", [](json& d) { d["traffic"][0]["route"] = {{1, 2}}; }, "/traffic/0/route", "two waypoints"},
+      {"bay outside the area", [](json& d) { d["bay"]["at"] = {2, 60}; }, "/bay/at", "outside the level's area"},
+      {"sun of no colour", [](json& d) { d["sun"] = {{"color", "orange"}}; }, "/sun/color", "#rrggbb"},
       {"area without room", [](json& d) { d["area"] = {-2, -8, 15, 40}; }, "/area", "room round it"},
   };
   for (auto& c : cases) {

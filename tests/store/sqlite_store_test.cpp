@@ -112,20 +112,20 @@ TEST(SqliteStore, UnchangedWritesDoNoIo) {
     for (const char* k : {"lv3", "lv17", "TotalScore"}) store.setInt(k, store.getInt(k));  // the value stored
     store.setInt("TotalScore", 9999);  // changed and changed back within the frame
     store.setInt("TotalScore", 3000);
-    store.commit();
+    EXPECT_FALSE(store.commit());  // wrote nothing, so nothing to copy anywhere else either
   }
-  store.commit();  // nothing pending at all
+  EXPECT_FALSE(store.commit());  // nothing pending at all
   EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
   // A real change does try, fails while the lock is held, says so once and goes with a later commit.
   store.setInt("TotalScore", 4000);
-  store.commit();
-  store.commit();
+  EXPECT_FALSE(store.commit());
+  EXPECT_FALSE(store.commit());
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(store.getInt("TotalScore"), 4000);
   other.exec("COMMIT");
   EXPECT_EQ(version(), before);
-  store.commit();
+  EXPECT_TRUE(store.commit());
   EXPECT_NE(version(), before);
   EXPECT_EQ(other.integer("SELECT value FROM settings WHERE key = 'TotalScore'"), 4000);
   EXPECT_EQ(log.lines().size(), 1u);

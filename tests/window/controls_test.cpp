@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/controls.h"
+#include "engine/ui/stick_keys.h"
 #include "support/world.h"
 
 namespace pk::engine {

@@ -13,8 +13,12 @@
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
+#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/recording.h"
 #include "engine/app/script.h"
 #include "engine/app/store.h"
@@ -199,6 +203,9 @@ int runApp(int argc, char** argv) {
     store->commit();
     if (store->notice() != engine.app().notice) engine.app().notice = store->notice();
   };
+#ifdef __EMSCRIPTEN__
+  PageProbe::attach(engine, *store);
+#endif
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
   // The scene ends while the modules that follow it are still alive.
@@ -263,16 +270,14 @@ int runApp(int argc, char** argv) {
   loop.afterDraw = [&] {
     if (engine.scene()) modules.crash->restore(*engine.scene());
   };
-  // The window keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = window->shows() && !replay;
+  // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
+  bool keepForReports = (window->shows() || opt.hasScript) && !replay;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
   loop.onEvent = [&](int64_t tick, const InputEvent& e) {
     if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
     if (keepForReports) kept.events.push_back({tick, e});
   };
-  loop.afterFrame = [&] {
-    if (recordOut) recordOut.flush();
-    if (!window->bugReportRequested() || !keepForReports) return;
+  auto saveReport = [&]() -> std::optional<std::filesystem::path> {
     store->commit();
     Recording report = kept;
     report.endTick = loop.ticks();
@@ -281,6 +286,11 @@ int runApp(int argc, char** argv) {
     auto saved = saveBugReport(dataDir, report, timestamp(), &why);
     if (!why.empty()) Log::write(why);
     if (saved) Log::write("bug report saved: " + saved->string());
+    return saved;
+  };
+  loop.afterFrame = [&] {
+    if (recordOut) recordOut.flush();
+    if (window->bugReportRequested() && keepForReports) saveReport();
   };
 
   int code = kOk;
@@ -316,8 +326,21 @@ int runApp(int argc, char** argv) {
         return true;
       };
       host.storeValues = [&] { return store->all(); };
+      host.bugReport = [&] {
+        auto saved = saveReport();
+        return saved ? saved->string() : std::string();
+      };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
       host.interstitialsShown = [&] { return modules.interstitialsShown(); };
+      // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
+      host.autopark = [&](double seconds) {
+        return modules.autopark(seconds, [&] { return loop.tick(); }, [&](const DriveInput& d) {
+          InputEvent e;
+          e.kind = InputEvent::Kind::Drive;
+          e.drive = d;
+          loop.post(e);
+        });
+      };
       ScriptRunner runner(host, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
@@ -326,9 +349,7 @@ int runApp(int argc, char** argv) {
       scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
     }
     // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window->shows() && !replay && !scriptQuit)
-      while (loop.frame()) {
-      }
+    if (window->shows() && !replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;

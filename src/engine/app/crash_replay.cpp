@@ -47,9 +47,10 @@ void CrashReplay::contact(uint32_t a, uint32_t b, Vec3 point) {
 bool CrashReplay::input(const InputEvent& e) {
   using K = InputEvent::Kind;
   if (!playing_ || (e.kind != K::PointerDown && e.kind != K::KeyDown && e.kind != K::PadButtonDown)) return false;
-  // The press was meant for the replay, not for the panel's buttons still unseen under it.
+  // The player's press was meant for the replay, not for the panel's buttons still unseen
+  // under it; a script's tap names its element, so it goes on to it.
   playing_ = false;
-  return true;
+  return !(e.kind == K::PointerDown && e.id == kScriptPointer);
 }
 
 void CrashReplay::record(Scene& scene) {

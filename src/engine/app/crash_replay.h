@@ -26,7 +26,8 @@ class CrashReplay final : public System {
 
   // A collision begins (from physics): a, b and where they touch.
   void contact(uint32_t a, uint32_t b, Vec3 point);
-  // An input event of the game: any press while replaying skips the rest, and is taken.
+  // An input event of the game: any press while replaying skips the rest, and is taken
+  // (but for a script's tap, which goes on to the element it names).
   bool input(const InputEvent& e);
 
   // True while something covers the whole screen (a full-screen ad): the replay waits for it.

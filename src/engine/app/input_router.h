@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/input_event.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/stick_keys.h"
 
 namespace pk::engine {
 

@@ -3,6 +3,7 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/crash_replay.h"
 #include "engine/audio/sound_system.h"
+#include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/ui/tap_shake.h"
@@ -38,6 +39,15 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->beforeStep.push_back([v = vehicles.get()](Scene& s, double dt) { v->fixedStep(s, dt); });
   physics->beforeStep.push_back([t = traffic.get()](Scene& s, double dt) { t->fixedStep(s, dt); });
   engine.setPhysics(physics.get());
+  auto pilot = std::make_shared<autopilot::Autopilot>(*physics, *vehicles, traffic.get());
+  physics->onCollision.push_back([p = pilot.get(), &engine](uint32_t a, uint32_t b) {
+    if (engine.scene()) p->collision(*engine.scene(), a, b);
+  });
+  m.autopark = [p = pilot.get(), &engine](double seconds, const std::function<bool()>& runFrame,
+                                          const std::function<void(const DriveInput&)>& hold) {
+    return p->drive(engine, runFrame, hold, seconds);
+  };
+  m.keep.push_back(pilot);
   PhysicsWorld* physicsWorld = physics.get();
   m.systems.push_back(std::move(physics));
   m.systems.push_back(std::move(vehicles));

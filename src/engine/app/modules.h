@@ -23,6 +23,11 @@ struct Modules {
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
   CrashReplay* crash = nullptr;  // the crash shown again before the fail panel
+  // Parks the current level's car (the autopilot): ticks run through `runFrame`, the
+  // controls are held through `hold`.
+  std::function<std::string(double seconds, const std::function<bool()>& runFrame,
+                            const std::function<void(const DriveInput&)>& hold)>
+      autopark;
 
   void update(float tickDt) { if (onFrame) onFrame(tickDt); }
   std::vector<std::string> visibleBanners() { return banners ? banners() : std::vector<std::string>{}; }

@@ -239,6 +239,14 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     host_.post(e);
     return std::nullopt;
   }
+  if (cmd == "autopark") {
+    if (args > 1) return usage("autopark [SECONDS]");
+    auto s = args == 1 ? toNum(w[1]) : std::optional<double>(120);
+    if (!s || *s <= 0 || *s > 1e5) return "autopark needs a number of seconds above 0";
+    if (!host_.autopark) return std::string("autopark is not available");
+    out_ << host_.autopark(*s) << "\n";
+    return std::nullopt;
+  }
   if (cmd == "screenshot") {
     if (args != 1) return usage("screenshot FILE");
     std::string err;
@@ -261,6 +269,13 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     SceneObject o = object(w[1]);
     if (!o) return "no object named \"" + w[1] + "\"";
     out_ << printObject(o) << "\n";
+    return std::nullopt;
+  }
+  if (cmd == "bugreport") {
+    if (args != 0) return usage("bugreport");
+    std::string path = host_.bugReport ? host_.bugReport() : std::string();
+    if (path.empty()) return "bugreport: the report could not be saved";
+    out_ << json{{"bugReport", path}}.dump() << "\n";
     return std::nullopt;
   }
   if (cmd == "quit") {

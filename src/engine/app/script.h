@@ -43,9 +43,12 @@ struct ScriptHost {
   std::function<void(const InputEvent&)> post;
   std::function<bool(const std::string&, std::string*)> screenshot;
   std::function<std::map<std::string, int32_t>()> storeValues;
+  // Saves a bug report of the run so far, as F9 does; its path, or empty when it failed.
+  std::function<std::string()> bugReport;
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
   std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
+  std::function<std::string(double)> autopark;  // parks the level's car; one JSON line
 };
 
 class ScriptRunner {

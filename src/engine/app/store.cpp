@@ -2,6 +2,9 @@
 
 #include "engine/core/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/store/browser_storage.h"
+#endif
 
 namespace pk::engine {
 
@@ -19,6 +22,23 @@ struct MemoryHandle final : StoreHandle {
   void commit() override {}
   std::map<std::string, int32_t> all() override { return {memory.values.begin(), memory.values.end()}; }
 };
+
+#ifdef __EMSCRIPTEN__
+// In the browser the folder is in memory: what SQLite writes is copied into browser storage.
+struct BrowserHandle final : StoreHandle {
+  BrowserStorage browser;  // first: puts the saved files back before SQLite opens them
+  SqliteStore sqlite;
+  explicit BrowserHandle(const std::filesystem::path& dir) : browser(dir), sqlite(dir) {
+    store = &sqlite;
+    browser.save();  // a damaged file set aside or a fresh file made on opening
+  }
+  void commit() override {
+    if (sqlite.commit()) browser.save();
+  }
+  std::map<std::string, int32_t> all() override { return sqlite.all(); }
+  const std::string& notice() const override { return sqlite.notice(); }
+};
+#endif
 }  // namespace
 
 std::unique_ptr<StoreHandle> openMemoryStore(const std::map<std::string, int32_t>& values) {
@@ -28,7 +48,11 @@ std::unique_ptr<StoreHandle> openMemoryStore(const std::map<std::string, int32_t
 }
 
 std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir) {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<BrowserHandle>(dataDir);
+#else
   return std::make_unique<SqliteHandle>(dataDir);
+#endif
 }
 
 }  // namespace pk::engine

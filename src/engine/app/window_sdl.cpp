@@ -1,13 +1,18 @@
 // The game window on SDL2 and OpenGL: events become input and taps, frames become pixels.
 #include <SDL.h>
 #include <imgui.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -21,6 +26,7 @@
 #include "engine/core/log.h"
 #include "engine/render/debug_lines.h"
 #include "engine/render/gl.h"
+#include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/textures.h"
 #include "engine/ui/controls.h"
@@ -30,6 +36,25 @@
 namespace pk::engine {
 
 namespace {
+
+// Prepares each started scene's drawing (meshes, textures, baked shadows) in the loading wait.
+// The engine keeps calling its systems after a window closes, so each watch lives as long as
+// the process and goes quiet with its window.
+class StartWatch final : public System {
+ public:
+  void sceneStarted(Scene& scene) override {
+    if (*live && started) started(scene);
+  }
+  std::shared_ptr<bool> live;
+  std::function<void(Scene&)> started;
+};
+
+StartWatch& newStartWatch(Engine& engine) {
+  static std::deque<StartWatch> watches;
+  StartWatch& w = watches.emplace_back();
+  engine.addSystem(&w);
+  return w;
+}
 
 using Seconds = std::chrono::duration<double>;
 double now() { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -67,7 +92,7 @@ class SdlWindow final : public Window {
     if (!painter_.loadFonts(&why)) Log::write("ui: " + why + "; using the built-in font");
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(kGlslVersion);
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
@@ -77,6 +102,15 @@ class SdlWindow final : public Window {
       if (audio_) audio_->setMasterVolume(p.muted ? 0 : p.volume);
       overlay_ = p.frameOverlay;
     });
+    // Meshes, textures and baked shadows are made in the loading wait, not in the first frame.
+    StartWatch& watch = newStartWatch(engine_);
+    watch.live = alive_;
+    watch.started = [this](Scene& scene) {
+      SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
+      renderer_->prepare(scene, drawW_, drawH_);
+    };
+    if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
+      Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
     lastDraw_ = lastPresent_ = now();
     return true;
   }
@@ -237,6 +271,7 @@ class SdlWindow final : public Window {
     lastDraw_ = t0;
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
+    renderScale().update(frameDelta * 1000);
     history_.push_back(frameDelta * 1000);
     if (history_.size() > 180) history_.pop_front();
   }
@@ -345,7 +380,7 @@ class SdlWindow final : public Window {
         rec.drawWireSphere(c, 0.9f);
         for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
       }
-      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt);
+      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, renderScale().scale());
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -360,20 +395,22 @@ class SdlWindow final : public Window {
     io.DeltaTime = std::max(io.DeltaTime, 1e-4f);
     ImGui::NewFrame();
     if (scene) {
-      std::map<uint32_t, float> turn;
-      if (view_.wheel) turn[*view_.wheel] = view_.wheelAngle;
+      // Kept between frames (the list's items keep their storage): a steady UI allocates nothing.
+      if (turn_.size() != (view_.wheel ? 1u : 0u) || (view_.wheel && !turn_.count(*view_.wheel))) turn_.clear();
+      if (view_.wheel) turn_[*view_.wheel] = view_.wheelAngle;
       // The crash replay takes the whole screen; the fail panel shows when it ends.
-      UiDrawList list = view_.replayingCrash ? UiDrawList{} : buildUiDrawList(*scene, engine_.ui(), turn);
+      if (view_.replayingCrash) list_.clear();
+      else buildUiDrawList(*scene, engine_.ui(), turn_, list_);
       if (!view_.replayingCrash) {
         if (view_.steerButtons)
           if (auto w = TouchControls::findWheel(*scene))
-            if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list, *w, *r, view_.steerHeld);
+            if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list_, *w, *r, view_.steerHeld);
         if (auto f = engine_.focus().shown(*scene, engine_.ui()))
-          if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list, *r, std::max(3.0f, 8 * engine_.ui().scale()));
+          if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list_, *r, std::max(3.0f, 8 * engine_.ui().scale()));
       }
-      if (HouseAdService* ads = HouseAdService::current()) appendAds(list, ads->drawList(float(drawW_), float(drawH_)));
-      appendNotice(list, engine_.app().notice, float(drawW_), float(drawH_));
-      painter_.paint(list, ImGui::GetBackgroundDrawList(), [&](const std::string& n) { return renderer_->texture(n); });
+      if (HouseAdService* ads = HouseAdService::current()) appendAds(list_, ads->drawList(float(drawW_), float(drawH_)));
+      appendNotice(list_, engine_.app().notice, float(drawW_), float(drawH_));
+      painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
     }
     if (view_.replayingCrash) drawReplayCaption();
     if (overlay_) drawOverlay();
@@ -423,7 +460,8 @@ class SdlWindow final : public Window {
     ImGui::Text("frame %.2f ms (%.0f fps)", double(avg), avg > 0 ? 1000.0 / double(avg) : 0.0);
     ImGui::Text("input %.2f  game %.2f  shadow %.2f  scene %.2f  ui %.2f  present %.2f ms", pumpMs_, gameMs_,
                 s.shadowMs, s.sceneMs, uiMs_, swapMs_);
-    ImGui::Text("%d draws, %d triangles, %dx%d", s.drawCalls, s.triangles, drawW_, drawH_);
+    ImGui::Text("%d draws, %d triangles, %dx%d, 3D at %.0f%%%s", s.drawCalls, s.triangles, drawW_, drawH_,
+                double(s.scale * 100), renderScale().fixed() ? " (fixed)" : "");
     std::vector<float> h(history_.begin(), history_.end());
     if (!h.empty()) ImGui::PlotLines("##ft", h.data(), int(h.size()), 0, nullptr, 0, 50, {360, 60});
     ImGui::End();
@@ -434,6 +472,9 @@ class SdlWindow final : public Window {
   SDL_GLContext gl_;
   std::unique_ptr<SceneRenderer> renderer_;
   UiPainter painter_;
+  UiDrawList list_;
+  std::map<uint32_t, float> turn_;
+  std::function<unsigned(const std::string&)> textureOf_ = [this](const std::string& n) { return renderer_->texture(n); };
   std::unique_ptr<MixerAudio> audio_;
   bool imgui_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
@@ -472,9 +513,14 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -482,7 +528,25 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GLContext gl = nullptr;
   std::string why;
   // Smooth edges where a GPU offers them; software GL draws plain, which is several times faster.
-  for (int samples : {4, 0}) {
+#ifdef __EMSCRIPTEN__
+  std::vector<int> sampleCounts = {4, 0};
+  const bool plainFirst = false;
+  // A canvas keeps the first context made on it, and a browser names its WebGL, not the GPU:
+  // a scratch canvas's unmasked renderer tells software drawing before the game's is made.
+  if (EM_ASM_INT({
+        var g = document.createElement("canvas").getContext("webgl2");
+        var e = g && g.getExtension("WEBGL_debug_renderer_info");
+        return e && /SwiftShader|llvmpipe|softpipe/.test(g.getParameter(e.UNMASKED_RENDERER_WEBGL)) ? 1 : 0;
+      }))
+    sampleCounts = {0};
+#else
+  // Plain first: software GL is where start-up time is short, and a GPU reopens quickly (and
+  // falls back to plain again if it offers no multisampling).
+  std::vector<int> sampleCounts = {0, 4, 0};
+  const bool plainFirst = true;
+#endif
+  for (size_t t = 0; t < sampleCounts.size(); ++t) {
+    int samples = sampleCounts[t];
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     win = SDL_CreateWindow("Parking", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
@@ -500,7 +564,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
                     gpu.find("swrast") != std::string::npos;
-    if (!samples || !software) break;
+    if (plainFirst ? (t > 0 || software) : (!samples || !software)) break;
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(win);
     gl = nullptr;

@@ -1,5 +1,8 @@
 #include "engine/core/engine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,6 +41,10 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
+#ifdef __EMSCRIPTEN__
+  // In the browser a new tab opens it; the game's page stays.
+  EM_ASM(window.open(UTF8ToString($0), "_blank", "noopener"), std::string(url).c_str());
+#else
   reapLaunches();
   std::string arg(url);
   std::string prog = launcher;
@@ -56,6 +63,7 @@ void AppServices::openUrl(std::string_view url) {
     return;
   }
   launches_.push_back({pid, arg});
+#endif
 }
 
 void AppServices::reapLaunches() {

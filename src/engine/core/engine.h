@@ -46,7 +46,7 @@ class GameClock final : public Clock {
 
   // Starts a frame of `realDelta` seconds (the app always passes one tick).
   void beginFrame(float realDelta) {
-    delta_ = realDelta < 0 ? 0 : realDelta;
+    delta_ = realDelta;
     time_ += double(delta_) * scale_;
     ++frames_;
   }

@@ -38,7 +38,8 @@ bool MenuFocus::valid(const Scene& scene, const UiLayout& layout) const {
 }
 
 std::optional<uint32_t> MenuFocus::shown(const Scene& scene, const UiLayout& layout) const {
-  if (!visible_) return std::nullopt;
+  // While driving, the keys drive: no frame over the play buttons.
+  if (!visible_ || drivingControlsShown(scene)) return std::nullopt;
   if (valid(scene, layout)) return object_;
   // The focused button went (a panel opened over it): show the one Enter would press.
   auto buttons = reachable(scene, layout);

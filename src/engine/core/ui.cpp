@@ -28,16 +28,24 @@ std::optional<ScreenRect> UiLayout::rectOf(const Scene& scene, uint32_t object) 
 }
 
 std::vector<uint32_t> UiLayout::drawOrder(const Scene& scene) const {
-  // Canvases by sort order (stable), each canvas's elements parents first.
-  std::vector<uint32_t> canvases;
+  std::vector<uint32_t> out;
+  drawOrder(scene, out);
+  return out;
+}
+
+void UiLayout::drawOrder(const Scene& scene, std::vector<uint32_t>& out) const {
+  // Canvases by sort order (stable), each canvas's elements parents first; the lists are
+  // reused so a frame's drawing allocates nothing.
+  static thread_local std::vector<uint32_t> canvases, stack;
+  canvases.clear();
+  out.clear();
   for (uint32_t i : scene.hierarchyOrder())
     if (scene.data(i).canvas) canvases.push_back(i);
   std::stable_sort(canvases.begin(), canvases.end(), [&](uint32_t a, uint32_t b) {
     return scene.data(a).canvas->sortOrder < scene.data(b).canvas->sortOrder;
   });
-  std::vector<uint32_t> out;
   for (uint32_t c : canvases) {
-    std::vector<uint32_t> stack{c};
+    stack.assign(1, c);
     while (!stack.empty()) {
       uint32_t i = stack.back();
       stack.pop_back();
@@ -48,7 +56,6 @@ std::vector<uint32_t> UiLayout::drawOrder(const Scene& scene) const {
       for (auto it = d.children.rbegin(); it != d.children.rend(); ++it) stack.push_back(*it);
     }
   }
-  return out;
 }
 
 std::optional<uint32_t> UiLayout::hit(const Scene& scene, Vec2 p) const {

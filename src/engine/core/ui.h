@@ -32,6 +32,7 @@ class UiLayout {
   std::optional<ScreenRect> rectOf(const Scene& scene, uint32_t object) const;
   // UI elements in drawing order: back to front.
   std::vector<uint32_t> drawOrder(const Scene& scene) const;
+  void drawOrder(const Scene& scene, std::vector<uint32_t>& out) const;  // the same into out
   // The topmost active element that takes taps under the point, if any.
   std::optional<uint32_t> hit(const Scene& scene, Vec2 point) const;
   // The button a tap on that element presses: itself or its nearest ancestor with one.

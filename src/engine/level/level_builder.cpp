@@ -29,8 +29,8 @@ struct Ctx {
 
 void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) c.fail("expected an object");
-  for (auto& item : j.items()) {
-    const std::string& k = item.key();  // a named copy: clang 14 lambdas cannot take a binding
+  for (const auto& item : j.items()) {
+    const std::string& k = item.key();  // a plain name: clang 14 (the browser build) cannot capture a binding
     if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
       c.at(k).fail("unknown key \"" + k + "\"");
   }
@@ -228,6 +228,9 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   float yaw = num(j, "heading", 0, c);
   float w = positive(j, "width", 3.0f, c), l = positive(j, "length", 5.6f, c);
   if (w < 2.0f || l < 4.4f) c.fail("a bay is at least 2 m wide and 4.4 m long, room for the cars' zones");
+  Area a = lv.area;
+  if (p.x < a.left + 1 || p.x > a.right - 1 || p.z < a.back + 1 || p.z > a.front - 1)
+    c.at("at").fail("the bay lies outside the level's area");
   auto flat = [](const char* nm, float y, float width, float length, const char* m, bool fit) {
     json params = {{"width", width}, {"length", length}};
     if (fit) params["fit"] = 1;
@@ -332,11 +335,25 @@ void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
                                                             {"speed", positive(j, "speed", 5, c)}}}}}});
 }
 
+// The level's own sun (a night, a dusk), ahead of the scene's in hierarchy order while the
+// level is shown.
+void sun(Level& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"color", "intensity", "ambient", "height", "from"});
+  json light = {{"color", j.contains("color") ? j["color"] : json("#fff4e0")},
+                {"intensity", num(j, "intensity", 1.1f, c)}, {"ambient", num(j, "ambient", 0.35f, c)}};
+  const json& colour = light["color"];
+  if (!colour.is_string() || colour.get<std::string>().size() != 7 || colour.get<std::string>()[0] != '#' ||
+      colour.get<std::string>().find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+    c.at("color").fail("expected a colour \"#rrggbb\"");
+  lv.parts.children.push_back({{"name", "sun"}, {"euler", {num(j, "height", 50, c), num(j, "from", -30, c), 0}},
+                               {"components", {{"light", light}}}});
+}
+
 }  // namespace
 
 json LevelBuilder::build(const json& doc, const std::string& file) {
   Ctx c{file, ""};
-  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights", "sun"});
   Level lv;
   if (!doc.contains("theme")) c.fail("needs a \"theme\"");
   lv.theme = oneOf(doc["theme"], c.at("theme"), {"yard", "basement", "street"});
@@ -362,6 +379,7 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
   else if (lv.theme == "basement") basement(lv, lights, c.at("lights"));
   else street(lv, lights, c.at("lights"));
 
+  if (doc.contains("sun")) sun(lv, doc["sun"], c.at("sun"));
   if (!doc.contains("bay")) c.fail("needs a \"bay\"");
   bay(lv, doc["bay"], c.at("bay"));
   const json& obstacles = list(doc, "obstacles", c);

@@ -598,6 +598,7 @@ struct PhysicsWorld::Impl {
           if (owner.onContact) owner.onContact(ev.a, ev.b, ev.point);
           scene->sendCollisionEnter(ev.a, ev.b);
           scene->sendCollisionEnter(ev.b, ev.a);
+          for (auto& watch : owner.onCollision) watch(ev.a, ev.b);
           break;
       }
     }
@@ -716,6 +717,33 @@ bool PhysicsWorld::inWorld(uint32_t object) const {
   for (auto& e : impl_->entries)
     if (e->object == object) return e->inWorld;
   return false;
+}
+
+void PhysicsWorld::solidParts(std::vector<SolidPart>& out) const {
+  for (auto& ep : impl_->entries) {
+    const Entry& e = *ep;
+    if (!e.inWorld || e.kind == Entry::Trigger || !e.compound) continue;
+    if (e.body && (e.body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
+    const btTransform& base = e.co->getWorldTransform();
+    for (int i = 0; i < e.compound->getNumChildShapes(); ++i) {
+      const btCollisionShape* shape = e.compound->getChildShape(i);
+      if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+      btVector3 lo, hi;
+      shape->getAabb(btTransform::getIdentity(), lo, hi);
+      btTransform t = base * e.compound->getChildTransform(i);
+      btVector3 c = t * ((lo + hi) * 0.5);
+      SolidPart part;
+      part.object = e.objectOfChild(i);
+      part.owner = e.kind == Entry::Body ? e.object : part.object;
+      part.center[0] = c.x();
+      part.center[1] = c.y();
+      part.center[2] = c.z();
+      part.rotation = quat(t.getRotation());
+      part.halfExtents = vec((hi - lo) * 0.5);
+      part.moving = e.kind == Entry::Body && e.dynamic;
+      out.push_back(part);
+    }
+  }
 }
 
 }  // namespace pk::engine

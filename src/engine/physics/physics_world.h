@@ -58,6 +58,20 @@ class PhysicsWorld final : public System, public Physics {
   bool bodyPosition(uint32_t object, double out[3]) const;
   bool inWorld(uint32_t object) const;  // the object's body or collider takes part now
 
+  // One solid collider taking part now, as a box in the world: a box collider exactly,
+  // any other shape by its bounds in its own frame. Triangle meshes are left out.
+  struct SolidPart {
+    uint32_t object = 0;  // the object that carries the collider
+    uint32_t owner = 0;   // the object a collision names: the body's owner, or the carrier
+    double center[3] = {0, 0, 0};
+    Quat rotation;
+    Vec3 halfExtents;
+    bool moving = false;  // part of a body that is not static
+  };
+  void solidParts(std::vector<SolidPart>& out) const;
+  // Told of every collision as it begins, with the two objects a behaviour would be given.
+  std::vector<std::function<void(uint32_t, uint32_t)>> onCollision;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -25,7 +25,7 @@ const Style& style(int n) {
     std::array<Style, 10> s{};
     s[2] = {0.46f, 0.52f, 0.50f, 0.16f, -0.03f, -0.25f, -0.32f, 0.78f, 0.08f, 0.20f};
     s[0] = s[2];
-    s[1] = {0.50f, 0.56f, 0.56f, 0.20f, 0.02f, -0.36f, -0.47f, 0.80f, 0.08f, 0.20f};
+    s[1] = {0.50f, 0.56f, 0.54f, 0.20f, 0.02f, -0.30f, -0.47f, 0.80f, 0.08f, 0.20f};
     s[1].roofSpoiler = true;
     s[3] = {0.40f, 0.50f, 0.50f, 0.10f, -0.09f, -0.24f, -0.40f, 0.74f, 0.10f, 0.18f};
     s[4] = {0.60f, 0.62f, 0.62f, 0.22f, 0.12f, -0.05f, -0.07f, 0.86f, 0.04f, 0.12f};
@@ -95,7 +95,8 @@ class CarBuilder {
   MeshBuilder& at(CarPart k) { return parts[size_t(k)]; }
   float z(float share) const { return share * L; }
   float y(float share) const { return c + share * hb; }
-  // The top of the body at z: the bonnet falls to the nose, the deck to the tail.
+  // The top of the body at z: the bonnet falls to the nose, the deck to the tail (an open
+  // car's deck starts behind its seats).
   float top(float zz) const {
     float front = z(s.cabFront), rear = z(s.open ? s.cabFront - 0.34f : s.cabRear);
     if (zz > front) return y(s.belt + (s.nose - s.belt) * smooth((zz - front) / (L / 2 - front)));
@@ -108,14 +109,12 @@ class CarBuilder {
   }
   // A rounded box from z0 to z1 whose top follows the body's top (plus lift) and whose
   // sides follow its plan.
-  void shell(MeshBuilder& b, float z0, float z1, float x0, float x1, float y0, float lift, float r,
-             bool followPlan = true) {
+  void shell(MeshBuilder& b, float z0, float z1, float x0, float x1, float y0, float lift, float r) {
     float hz = (z1 - z0) / 2, zc = (z0 + z1) / 2, hx = (x1 - x0) / 2, xc = (x0 + x1) / 2;
     float hy = std::max(0.02f, (top(zc) + lift - y0) / 2);
     b.roundedBox({}, {hx, hy, hz}, r, [=, this](Vec3 q) {
       float zz = q.z + zc, t = (q.y + hy) / (2 * hy);
-      float k = followPlan ? halfWidthAt(zz) / bw : 1;
-      return Vec3{(q.x + xc) * k, y0 + t * (top(zz) + lift - y0), zz};
+      return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, y0 + t * (top(zz) + lift - y0), zz};
     }, 4);
   }
   // A trapezoid prism rising from y0 to y1: z from [b0, b1] at the bottom to [t0, t1] at
@@ -137,18 +136,21 @@ class CarBuilder {
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, top(zz) - 0.016f + t * 0.02f, zz};
     }, 2);
   }
-  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r); }
+  // Small parts: one step of rounding is all a player sees of them.
+  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r, {}, 1); }
 
   void body() {
     MeshBuilder& p = at(kCarPaint);
     float r = std::min(s.round, hb * 0.3f);
+    // The shell stops a centimetre short of the ends, so bumpers and lights stand proud of it.
+    const float inset = 0.012f;
     if (!s.bed) {
-      shell(p, -L / 2, L / 2, -bw, bw, c, 0, r);
+      shell(p, -L / 2 + inset, L / 2 - inset, -bw, bw, c, 0, r);
       return;
     }
     // The cab and bonnet, then the open bed behind: a floor low between two walls and a tailgate.
     float bedFront = z(s.cabRear) - 0.03f, floorY = c + hb * 0.2f, wall = 0.07f;
-    shell(p, bedFront, L / 2, -bw, bw, c, 0, r);
+    shell(p, bedFront, L / 2 - inset, -bw, bw, c, 0, r);
     box(kCarPaint, {0, (c + floorY) / 2, (bedFront - L / 2) / 2}, {bw, (floorY - c) / 2, (bedFront + L / 2) / 2}, 0.05f);
     box(kCarTrim, {0, floorY + 0.01f, (bedFront - L / 2) / 2}, {bw - wall, 0.012f, (bedFront + L / 2) / 2 - wall}, 0.005f);
     float wallTop = y(s.belt), wy = (floorY + wallTop) / 2, why = (wallTop - floorY) / 2;

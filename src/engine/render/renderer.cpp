@@ -14,40 +14,45 @@ namespace pk::engine {
 namespace {
 
 // Shared by GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
-const char* kVersion = "#version 330 core\n";
+const char* kVersion = kGlslVersion;
 
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel, uViewProj, uLightVP, uNormal;
+uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
 uniform float uTiling;
 out vec3 vPos;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vLight;
+out vec3 vStatic;
+out vec3 vMoving;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vPos = w.xyz;
   vNormal = mat3(uNormal) * aNormal;
   vUv = aUv * uTiling;
-  vLight = uLightVP * w;
+  // Both sun boxes are orthographic: no divide, and the 0.5 scale is done here per vertex.
+  vStatic = (uStaticVP * w).xyz * 0.5 + 0.5;
+  vMoving = (uMovingVP * w).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * w;
 }
 )";
 
+// Built in variants (TEXTURED, UNLIT): software GL runs both sides of every branch, so a
+// plain colour must not pay for a texture fetch, nor an unlit one for the sun.
 const char* kLitFs = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vPos;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vLight;
+in vec3 vStatic;
+in vec3 vMoving;
 uniform sampler2D uTex;
-uniform sampler2DShadow uShadow;
+uniform sampler2DShadow uStaticShadow, uMovingShadow;
 uniform vec4 uColor;
-uniform int uUnlit, uTextured;
-uniform float uSpec, uShadowTexel, uAmbient;
+uniform float uSpec, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom, uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
@@ -57,38 +62,40 @@ float pow60(float x) {
   float x4 = pow4(x), x8 = x4 * x4, x16 = x8 * x8, x32 = x16 * x16;
   return x32 * x16 * x8 * x4;
 }
+float inBox(vec3 p) {
+  vec3 a = step(vec3(0.0), p) * step(p, vec3(1.0, 1.0, 0.9999));
+  return a.x * a.y * a.z;
+}
+// Scenery's shadows come from a map drawn once for the level; the cars' from a small one
+// drawn each frame over just them.
 float sunShadow(float ndl) {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
-  // Four bilinear comparisons (each already a 2x2 blend): a soft edge at a quarter of the cost.
-  vec2 o = vec2(uShadowTexel * 0.75);
-  float s = texture(uShadow, vec3(p.xy + vec2(-o.x, -o.y), p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(o.x, -o.y), p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(-o.x, o.y), p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(o.x, o.y), p.z - bias));
-  return s * 0.25;
+  // One bilinear comparison each (a 2x2 blend): every further tap costs a tenth of the frame.
+  float s = mix(1.0, texture(uStaticShadow, vec3(vStatic.xy, vStatic.z - bias)), inBox(vStatic));
+  float m = mix(1.0, texture(uMovingShadow, vec3(vMoving.xy, vMoving.z - bias)), inBox(vMoving));
+  return min(s, m);
 }
 void main() {
-  // Most materials are plain colours: skipping their (white) texture saves a trilinear fetch.
   vec4 base = uColor;
-  if (uTextured == 1) base *= texture(uTex, vUv);
+#ifdef TEXTURED
+  base *= texture(uTex, vUv);
+#endif
   vec3 col;
   float d = length(vPos);
-  if (uUnlit == 1) {
-    col = base.rgb;
-  } else {
-    vec3 n = normalize(vNormal);
-    vec3 v = -vPos / max(d, 1e-4);
-    float ndl = max(dot(n, uSunDir), 0.0);
-    float sh = ndl > 0.0 ? sunShadow(ndl) : 0.0;
-    vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
-    vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
-    vec3 h = normalize(uSunDir + v);
-    float specular = pow60(max(dot(n, h), 0.0)) * uSpec;
-    float fres = pow4(1.0 - max(dot(n, v), 0.0)) * uSpec;
-    col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
-  }
+#ifdef UNLIT
+  col = base.rgb;
+#else
+  vec3 n = normalize(vNormal);
+  vec3 v = -vPos / max(d, 1e-4);
+  float ndl = max(dot(n, uSunDir), 0.0);
+  float sh = sunShadow(ndl) * step(0.0001, ndl);
+  vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
+  vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
+  vec3 h = normalize(uSunDir + v);
+  float specular = pow60(max(dot(n, h), 0.0)) * uSpec;
+  float fres = pow4(1.0 - max(dot(n, v), 0.0)) * uSpec;
+  col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
+#endif
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
   fragColor = vec4(mix(col, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
 }
@@ -105,27 +112,34 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// The sky is a grid over the screen: its gradient (non-whole powers) is worked per vertex,
+// leaving each pixel a normalise and a few multiplies for the sun.
 const char* kSkyVs = R"(
-uniform vec3 uRight, uUp, uForward;
+layout(location = 0) in vec2 aPos;
+uniform vec3 uRight, uUp, uForward, uTop, uHorizon, uBottom;
 uniform vec2 uTan;
 out vec3 vDir;
+out vec3 vCol;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vDir = uForward + uRight * p.x * uTan.x + uUp * p.y * uTan.y;
-  gl_Position = vec4(p, 1.0, 1.0);
+  vDir = uForward + uRight * aPos.x * uTan.x + uUp * aPos.y * uTan.y;
+  vec3 d = normalize(vDir);
+  vCol = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.55)) : mix(uHorizon, uBottom, pow(-d.y, 0.35));
+  gl_Position = vec4(aPos, 1.0, 1.0);
 }
 )";
 const char* kSkyFs = R"(
 precision highp float;
 in vec3 vDir;
-uniform vec3 uTop, uHorizon, uBottom, uSunDir, uSunColor;
+in vec3 vCol;
+uniform vec3 uSunDir, uSunColor;
 out vec4 fragColor;
 void main() {
-  vec3 d = normalize(vDir);
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.55)) : mix(uHorizon, uBottom, pow(-d.y, 0.35));
-  float s = max(dot(d, uSunDir), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 1.5 + pow(s, 10.0) * 0.22);
-  fragColor = vec4(c, 1.0);
+  float s = max(dot(normalize(vDir), uSunDir), 0.0);
+  // s^900 as (1 - 900 (1 - s) / 16)^16, and s^10, by squaring.
+  float t = max(1.0 - (1.0 - s) * 56.25, 0.0);
+  t *= t; t *= t; t *= t; t *= t;
+  float s2 = s * s, s8 = s2 * s2 * s2 * s2;
+  fragColor = vec4(vCol + uSunColor * (t * 1.5 + s8 * s2 * 0.22), 1.0);
 }
 )";
 
@@ -143,10 +157,10 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-unsigned compile(GLenum type, const char* body, std::string* error) {
+unsigned compile(GLenum type, const char* body, const char* defines, std::string* error) {
   unsigned s = glCreateShader(type);
-  const char* src[2] = {kVersion, body};
-  glShaderSource(s, 2, src, nullptr);
+  const char* src[3] = {kVersion, defines, body};
+  glShaderSource(s, 3, src, nullptr);
   glCompileShader(s);
   int ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -160,10 +174,10 @@ unsigned compile(GLenum type, const char* body, std::string* error) {
   return s;
 }
 
-unsigned program(const char* vs, const char* fs, std::string* error) {
-  unsigned v = compile(GL_VERTEX_SHADER, vs, error);
+unsigned program(const char* vs, const char* fs, std::string* error, const char* defines = "") {
+  unsigned v = compile(GL_VERTEX_SHADER, vs, "", error);
   if (!v) return 0;
-  unsigned f = compile(GL_FRAGMENT_SHADER, fs, error);
+  unsigned f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
   if (!f) return 0;
   unsigned p = glCreateProgram();
   glAttachShader(p, v);
@@ -305,54 +319,98 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [_, t] : textures_) glDeleteTextures(1, &t);
-  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  for (unsigned p : {litProgram_, shadowProgram_, skyProgram_, lineProgram_})
+  for (unsigned t : {staticTex_, movingTex_, targetColor_})
+    if (t) glDeleteTextures(1, &t);
+  for (unsigned f : {staticFbo_, movingFbo_, targetFbo_})
+    if (f) glDeleteFramebuffers(1, &f);
+  if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
+  for (const LitProgram& l : lit_)
+    if (l.id) glDeleteProgram(l.id);
+  for (unsigned p : {shadowProgram_, skyProgram_, lineProgram_})
     if (p) glDeleteProgram(p);
-  if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-  if (lineVao_) glDeleteVertexArrays(1, &lineVao_);
-  if (lineVbo_) glDeleteBuffers(1, &lineVbo_);
+  for (unsigned v : {lineVao_, skyVao_})
+    if (v) glDeleteVertexArrays(1, &v);
+  for (unsigned b : {lineVbo_, skyVbo_, skyEbo_})
+    if (b) glDeleteBuffers(1, &b);
 }
 
-bool SceneRenderer::init(std::string* error) {
-  if (!(litProgram_ = program(kLitVs, kLitFs, error))) return false;
-  if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
-  if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
-  if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
-  auto L = [&](const char* n) { return glGetUniformLocation(litProgram_, n); };
-  lit_ = {L("uModel"), L("uNormal"), L("uViewProj"), L("uLightVP"), L("uColor"), L("uTiling"),
-          L("uUnlit"), L("uSpec"), L("uTex"), L("uShadow"), L("uShadowTexel"), L("uSunDir"),
-          L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-          L("uFogColor"), L("uFog"), L("uTextured")};
-  auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
-  sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
-          S("uSunDir"), S("uSunColor")};
-  shadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
-  lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
+namespace {
 
-  glGenTextures(1, &shadowTex_);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+// A depth map the lit pass compares against, with its framebuffer.
+bool makeShadowMap(int size, unsigned* tex, unsigned* fbo) {
+  glGenTextures(1, tex);
+  glBindTexture(GL_TEXTURE_2D, *tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  glGenFramebuffers(1, fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, *tex, 0);
   GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // Starts empty: everything lit until something is drawn into it.
+  glClear(GL_DEPTH_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) {
+  return complete;
+}
+
+}  // namespace
+
+bool SceneRenderer::init(std::string* error) {
+  static const char* kVariants[kLitVariants] = {"", "#define TEXTURED\n", "#define UNLIT\n",
+                                                "#define TEXTURED\n#define UNLIT\n"};
+  for (int v = 0; v < kLitVariants; ++v) {
+    unsigned p = program(kLitVs, kLitFs, error, kVariants[v]);
+    if (!p) return false;
+    auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
+    lit_[v] = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
+               L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
+               L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
+               L("uFogColor"), L("uFog")};
+  }
+  if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
+  if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
+  if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
+  auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
+  sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
+          S("uSunDir"), S("uSunColor")};
+  shadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
+  lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
+
+  if (!makeShadowMap(kStaticShadowSize, &staticTex_, &staticFbo_) ||
+      !makeShadowMap(kMovingShadowSize, &movingTex_, &movingFbo_)) {
     if (error) *error = "the shadow map framebuffer is incomplete";
     return false;
   }
-  glGenVertexArrays(1, &emptyVao_);
+  // The sky's screen grid.
+  std::vector<float> grid;
+  std::vector<uint16_t> idx;
+  const int gx = 24, gy = 16;
+  for (int y = 0; y <= gy; ++y)
+    for (int x = 0; x <= gx; ++x) grid.insert(grid.end(), {float(x) / gx * 2 - 1, float(y) / gy * 2 - 1});
+  for (int y = 0; y < gy; ++y)
+    for (int x = 0; x < gx; ++x) {
+      uint16_t i = uint16_t(y * (gx + 1) + x);
+      idx.insert(idx.end(), {i, uint16_t(i + 1), uint16_t(i + gx + 2), i, uint16_t(i + gx + 2), uint16_t(i + gx + 1)});
+    }
+  skyCount_ = int(idx.size());
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glGenBuffers(1, &skyEbo_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * 4), grid.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyEbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glBindVertexArray(0);
   glGenVertexArrays(1, &lineVao_);
   glGenBuffers(1, &lineVbo_);
   glBindVertexArray(lineVao_);
@@ -472,6 +530,14 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     if (d.renderer && d.renderer->mesh == "wheel") wheelModel[*it] = 1;
     if (wheelModel[*it] && d.parent != kNoObject) wheelModel[d.parent] = 1;
   }
+  // Whatever hangs under a body (or is one) moves; the rest is scenery until it is seen to move.
+  std::vector<char>& body = bodyAbove_;
+  body.assign(scene.size(), 0);
+  for (uint32_t i : order) {
+    const ObjectData& d = scene.data(i);
+    body[i] = char((d.rigidBody && !d.rigidBody->isStatic) || d.wheelCollider ||
+                   (d.parent != kNoObject && body[d.parent]));
+  }
   auto hasVisual = [&](uint32_t i) {
     const ObjectData& d = scene.data(i);
     return wheelModel[i] || (d.parent != kNoObject && wheelModel[d.parent]) || d.renderer;
@@ -487,96 +553,208 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       // Most renderers keep their mesh for the scene's life: skip building its key each frame.
       MeshCache& mc = meshCache_[&*d.renderer];
       if (!mc.mesh || mc.name != d.renderer->mesh || mc.params != d.renderer->params) {
-        mc = {d.renderer->mesh, d.renderer->params, &mesh(d.renderer->mesh, d.renderer->params)};
+        mc.name = d.renderer->mesh;
+        mc.params = d.renderer->params;
+        mc.mesh = &mesh(d.renderer->mesh, d.renderer->params);
       }
+      Vec3 world = pos + cam;
+      if (!mc.seen) {
+        mc.seen = true;
+        mc.moving = body[i];
+        ++staticGeneration_;
+      } else if (!mc.moving && (mc.pos != world || !(mc.rot == rot) || mc.scale != scale)) {
+        mc.moving = true;
+        ++staticGeneration_;
+      }
+      mc.pos = world;
+      mc.rot = rot;
+      mc.scale = scale;
       const GpuMesh& g = *mc.mesh;
       draws_.push_back({&g, Mat4::trs(pos, rot, scale), normalOf(rot, scale), &d.renderer->materials,
-                        &d.renderer->mesh, d.renderer->castShadows});
+                        &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
       bound(draws_.back(), std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}));
     } else if (d.wheelCollider && !hasVisual(i)) {
       // A physics wheel with no visual of its own gets a tyre that steers and spins.
       const WheelColliderData& w = *d.wheelCollider;
-      float& spin = wheelSpin_[{&scene, i}];
-      spin = std::fmod(spin + w.rpm * 6.0f * dt, 360.0f);
-      Quat q = rot * Quat::angleAxis(w.steerAngle, Vec3::up()) * Quat::angleAxis(spin, Vec3::right());
-      std::map<std::string, float> params{{"radius", w.radius}, {"width", w.radius * 0.65f}};
-      const GpuMesh& g = mesh(kWheel, params);
+      WheelStandIn& st = wheelSpin_[{&scene, i}];
+      st.spin = std::fmod(st.spin + w.rpm * 6.0f * dt, 360.0f);
+      Quat q = rot * Quat::angleAxis(w.steerAngle, Vec3::up()) * Quat::angleAxis(st.spin, Vec3::right());
+      if (!st.mesh || st.radius != w.radius) {
+        st.radius = w.radius;
+        st.mesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}});
+      }
+      const GpuMesh& g = *st.mesh;
       Vec3 at = pos + rot.rotate(w.center);
-      draws_.push_back({&g, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr, &kWheel, true});
+      draws_.push_back({&g, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr, &kWheel, true, true, i});
       bound(draws_.back(), 1);
     }
   }
 }
 
-void SceneRenderer::drawShadows(const Mat4& lightVP) {
-  // Only what lies in the sun's box can cast into the map.
+void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
+  // The scenery that casts, and a sum that changes when any of it comes or goes.
   casters_.clear();
-  auto box = frustumPlanes(lightVP);
+  uint64_t sum = staticGeneration_;
   for (const Draw& d : draws_)
-    if (d.shadows && sphereInside(box, d.center, d.radius)) casters_.push_back(&d);
-  // An empty map stays empty: menus and UI scenes pay nothing for it.
-  if (casters_.empty() && shadowEmpty_) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glViewport(0, 0, shadowSize_, shadowSize_);
+    if (!d.moving && d.shadows) {
+      casters_.push_back(&d);
+      sum = sum * 1000003u + d.object + 1;
+    }
+  if (baked_.valid && baked_.scene == cachedScene_ && baked_.objects == casters_.size() && baked_.sum == sum &&
+      baked_.towardSun == -sun.forward)
+    return;
+  baked_ = {cachedScene_, casters_.size(), sum, -sun.forward, {}, {}, true};
+  // The box holds the small things of the level about the camera whole; large slabs (ground,
+  // walls) reach past it, and what lies far off keeps no baked shadow.
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (const Draw* d : casters_) {
+    if (d->center.length() > 120) continue;
+    float r = std::min(d->radius, 30.0f);
+    Vec3 c = d->center + cam;
+    float p[3] = {dot(c, sun.right), dot(c, sun.up), dot(c, sun.forward)};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k] - r);
+      hi[k] = std::max(hi[k], p[k] + r);
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
+  glViewport(0, 0, kStaticShadowSize, kStaticShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
-  shadowEmpty_ = casters_.empty();
+  ++stats_.shadowBakes;
+  if (lo[0] <= hi[0]) {
+    float half = std::clamp(std::max(hi[0] - lo[0], hi[1] - lo[1]) / 2, 4.0f, 150.0f);
+    Vec3 mid = sun.right * ((lo[0] + hi[0]) / 2) + sun.up * ((lo[1] + hi[1]) / 2) + sun.forward * ((lo[2] + hi[2]) / 2);
+    float depth = std::max(hi[2] - lo[2], 1.0f) / 2 + 60;
+    baked_.anchor = mid;
+    baked_.vp = Mat4::ortho(-half, half, -half, half, 1, 2 * depth + 2) *
+                Mat4::view(-sun.forward * (depth + 1), sun.right, sun.up, sun.forward);
+    // Drawn with camera-relative models: fold the camera's offset from the anchor in.
+    Mat4 fromCam = baked_.vp * Mat4::trs(cam - baked_.anchor, {}, {1, 1, 1});
+    glUseProgram(shadowProgram_);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    for (const Draw* d : casters_) {
+      Mat4 mvp = fromCam * d->model;
+      glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
+      glBindVertexArray(d->mesh->vao);
+      glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  } else {
+    baked_.vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
+  // Only what moves near the view casts into the small map, over a box just around it.
+  const float reach = 38;
+  Vec3 focus = cam + fwd * (reach * 0.6f);
+  float fa = dot(focus, sun.right), fb = dot(focus, sun.up);
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+  casters_.clear();
+  for (const Draw& d : draws_) {
+    if (!d.moving || !d.shadows) continue;
+    Vec3 c = d.center + cam;
+    float a = dot(c, sun.right), b = dot(c, sun.up);
+    if (a + d.radius < fa - reach || a - d.radius > fa + reach || b + d.radius < fb - reach || b - d.radius > fb + reach)
+      continue;
+    casters_.push_back(&d);
+    lo[0] = std::min(lo[0], a - d.radius);
+    hi[0] = std::max(hi[0], a + d.radius);
+    lo[1] = std::min(lo[1], b - d.radius);
+    hi[1] = std::max(hi[1], b + d.radius);
+  }
+  Mat4 vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
+  if (casters_.empty()) {
+    if (!movingEmpty_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, movingFbo_);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      movingEmpty_ = true;
+    }
+    return vp;
+  }
+  for (int k = 0; k < 2; ++k) {
+    float f = k ? fb : fa;
+    lo[k] = std::max(lo[k], f - reach);
+    hi[k] = std::min(hi[k], f + reach);
+  }
+  // Sizes in steps of 2 m and centres on whole texels, so shadow edges hold still.
+  float half = std::ceil(std::max(hi[0] - lo[0], hi[1] - lo[1]) / 4 + 0.25f) * 2;
+  float texel = 2 * half / kMovingShadowSize;
+  float a = std::round((lo[0] + hi[0]) / 2 / texel) * texel, b = std::round((lo[1] + hi[1]) / 2 / texel) * texel;
+  Vec3 center = sun.right * a + sun.up * b + sun.forward * dot(focus, sun.forward) - cam;
+  vp = Mat4::ortho(-half, half, -half, half, 1, 300) * Mat4::view(center - sun.forward * 150.0f, sun.right, sun.up, sun.forward);
+  glBindFramebuffer(GL_FRAMEBUFFER, movingFbo_);
+  glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  movingEmpty_ = false;
   glUseProgram(shadowProgram_);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   for (const Draw* dp : casters_) {
-    const Draw& d = *dp;
-    Mat4 mvp = lightVP * d.model;
+    Mat4 mvp = vp * dp->model;
     glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
-    glBindVertexArray(d.mesh->vao);
-    glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(dp->mesh->vao);
+    glDrawElements(GL_TRIANGLES, GLsizei(dp->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return vp;
 }
 
-void SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName) {
+int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int current) {
   if (!m) m = &defaultMaterial(meshName, part);
-  glUniform4f(lit_.color, m->color.r, m->color.g, m->color.b, m->color.a);
-  glUniform1i(lit_.unlit, m->shader == "unlit" ? 1 : 0);
-  glUniform1f(lit_.tiling, floatOr(*m, "tiling", 1));
-  glUniform1f(lit_.specular, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
   // Plain colours skip the texture fetch; an unknown texture still draws white either way.
   bool textured = !m->texture.empty() && m->texture != "white";
-  glUniform1i(lit_.textured, textured ? 1 : 0);
+  int v = (textured ? 1 : 0) | (m->shader == "unlit" ? 2 : 0);
+  const LitProgram& l = lit_[v];
+  if (v != current) glUseProgram(l.id);
+  glUniform4f(l.color, m->color.r, m->color.g, m->color.b, m->color.a);
+  glUniform1f(l.tiling, floatOr(*m, "tiling", 1));
+  glUniform1f(l.specular, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
   if (textured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(m->texture));
   }
+  return v;
 }
 
-void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& lightVP, const SkyLook& sky, bool transparent) {
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, viewProj.m);
-  glUniformMatrix4fv(lit_.lightVP, 1, GL_FALSE, lightVP.m);
-  glUniform1i(lit_.tex, 0);
-  glUniform1i(lit_.shadow, 1);
-  glUniform1f(lit_.shadowTexel, 1.0f / shadowSize_);
-  glUniform3f(lit_.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
+void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& staticVP, const Mat4& movingVP, const SkyLook& sky,
+                              bool transparent) {
   Color sc = sky.sunColor;
   float k = sky.sunIntensity;
-  glUniform3f(lit_.sunColor, sc.r * k, sc.g * k, sc.b * k);
-  setColor(lit_.skyTop, sky.top);
-  setColor(lit_.skyHorizon, sky.horizon);
-  setColor(lit_.skyBottom, sky.bottom);
-  setColor(lit_.fogColor, sky.horizon);
-  glUniform1f(lit_.ambient, sky.ambient);
-  glUniform2f(lit_.fog, sky.fogStart, sky.fogEnd);
+  for (const LitProgram& l : lit_) {
+    glUseProgram(l.id);
+    glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(l.staticVP, 1, GL_FALSE, staticVP.m);
+    glUniformMatrix4fv(l.movingVP, 1, GL_FALSE, movingVP.m);
+    glUniform1i(l.tex, 0);
+    glUniform1i(l.staticShadow, 1);
+    glUniform1i(l.movingShadow, 2);
+    glUniform3f(l.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
+    glUniform3f(l.sunColor, sc.r * k, sc.g * k, sc.b * k);
+    setColor(l.skyTop, sky.top);
+    setColor(l.skyHorizon, sky.horizon);
+    setColor(l.skyBottom, sky.bottom);
+    setColor(l.fogColor, sky.horizon);
+    glUniform1f(l.ambient, sky.ambient);
+    glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
+  }
+  int current = kLitVariants - 1;
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, staticTex_);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, movingTex_);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture("white"));
   // Opaque near to far so hidden surfaces fail the depth test before shading; blended far to near.
   size_t n = visible_.size();
   for (size_t i = 0; i < n; ++i) {
     const Draw& d = *visible_[transparent ? n - 1 - i : i];
-    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, d.model.m);
-    glUniformMatrix4fv(lit_.normal, 1, GL_FALSE, d.normal.m);
+    bool placed = false;
     glBindVertexArray(d.mesh->vao);
     for (size_t p = 0; p < d.mesh->parts.size(); ++p) {
       const SubMesh& part = d.mesh->parts[p];
@@ -584,7 +762,14 @@ void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& lightVP, const S
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
       float alpha = m ? m->color.a : 1;
       if ((alpha < 0.99f) != transparent) continue;
-      bindMaterial(m, int(p), *d.meshName);
+      int v = bindMaterial(m, int(p), *d.meshName, current);
+      // The model goes to whichever variant draws; a part on another variant sets it again.
+      if (!placed || v != current) {
+        glUniformMatrix4fv(lit_[v].model, 1, GL_FALSE, d.model.m);
+        glUniformMatrix4fv(lit_[v].normal, 1, GL_FALSE, d.normal.m);
+        placed = true;
+      }
+      current = v;
       glDrawElements(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT, (void*)(uintptr_t(part.first) * 4));
       ++stats_.drawCalls;
       stats_.triangles += int(part.count / 3);
@@ -604,15 +789,62 @@ void SceneRenderer::drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tan
   setColor(sky_.bottom, sky.bottom);
   glUniform3f(sky_.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
   setColor(sky_.sunColor, sky.sunColor);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(skyVao_);
+  glDrawElements(GL_TRIANGLES, skyCount_, GL_UNSIGNED_SHORT, nullptr);
   glDepthMask(GL_TRUE);
 }
 
-void SceneRenderer::render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt) {
+void SceneRenderer::ensureTarget(int w, int h) {
+  if (targetFbo_ && w == targetW_ && h == targetH_) return;
+  if (!targetFbo_) {
+    glGenFramebuffers(1, &targetFbo_);
+    glGenTextures(1, &targetColor_);
+    glGenRenderbuffers(1, &targetDepth_);
+  }
+  targetW_ = w;
+  targetH_ = h;
+  glBindTexture(GL_TEXTURE_2D, targetColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::prepare(const Scene& scene, int width, int height) {
+  // One frame drawn where nobody sees it builds every mesh and texture, bakes the scenery's
+  // shadows and has the driver compile its shader variants for this scene's state.
+  ensureTarget(std::max(width / 4, 1), std::max(height / 4, 1));
+  glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+  render(scene, targetW_, targetH_, {}, 0, 1);
+  for (const Draw& d : draws_)
+    if (d.materials)
+      for (const MaterialData& m : *d.materials)
+        if (!m.texture.empty()) texture(m.texture);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFinish();
+}
+
+void SceneRenderer::render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt,
+                           float scale) {
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
   stats_ = {};
+  int outFbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
+  int outW = width, outH = height;
+  scale = std::clamp(scale, 0.25f, 1.0f);
+  bool scaled = scale < 0.999f;
+  if (scaled) {
+    width = std::max(1, int(std::lround(float(width) * scale)));
+    height = std::max(1, int(std::lround(float(height) * scale)));
+    ensureTarget(width, height);
+  }
+  stats_.scale = scale;
   SkyLook sky = readSky(scene);
   Vec3 camPos, right{1, 0, 0}, up{0, 1, 0}, fwd{0, 0, 1};
   CameraData cam;
@@ -641,47 +873,41 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     return a->depth != b->depth ? a->depth < b->depth : a->order < b->order;
   });
 
-  // The sun's shadow box follows the camera, snapped to whole texels so edges stay still.
-  const float radius = 38;
-  Vec3 ls = sky.towardSun, lf = -ls;
-  Vec3 lup = std::abs(lf.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-  Vec3 lr = cross(lup, lf).normalized();
-  Vec3 lu = cross(lf, lr).normalized();
-  Vec3 focusWorld = camPos + fwd * (radius * 0.6f);
-  float texel = 2 * radius / shadowSize_;
-  float a = std::round(dot(focusWorld, lr) / texel) * texel, b = std::round(dot(focusWorld, lu) / texel) * texel;
-  float c = dot(focusWorld, lf);
-  Vec3 snapped = lr * a + lu * b + lf * c;
-  Vec3 focus = snapped - camPos;
-  Mat4 lightView = Mat4::view(focus - lf * 150.0f, lr, lu, lf);
-  Mat4 lightVP = Mat4::ortho(-radius, radius, -radius, radius, 1, 300) * lightView;
+  Sun sun;
+  sun.forward = -sky.towardSun;
+  Vec3 lup = std::abs(sun.forward.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  sun.right = cross(lup, sun.forward).normalized();
+  sun.up = cross(sun.forward, sun.right).normalized();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  drawShadows(lightVP);
+  bakeStatic(sun, camPos);
+  Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
+  Mat4 movingVP = drawMoving(sun, camPos, fwd);
   auto t1 = Clock::now();
 
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? targetFbo_ : unsigned(outFbo));
   glViewport(0, 0, width, height);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  drawScene(viewProj, lightVP, sky, false);
-  // Sky after the opaque scene: a full-screen triangle at the far plane fills only what is left.
+  drawScene(viewProj, staticVP, movingVP, sky, false);
+  // Sky after the opaque scene: drawn at the far plane, it fills only what is left.
   float ty = std::tan(cam.fov * kDegToRad / 2);
   drawSky(right, up, fwd, ty * aspect, ty, sky);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawScene(viewProj, lightVP, sky, true);
+  drawScene(viewProj, staticVP, movingVP, sky, true);
   glDepthMask(GL_TRUE);
 
   if (!lines.empty()) {
-    std::vector<float> v;
-    v.reserve(lines.size() * 14);
+    std::vector<float>& v = lineVerts_;
+    v.clear();
     for (const DebugLine& l : lines)
       for (Vec3 p : {l.from - camPos, l.to - camPos})
         v.insert(v.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
@@ -697,6 +923,14 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
+  if (scaled) {
+    // Stretched over the full framebuffer; the UI is drawn over it at full size.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
+    glViewport(0, 0, outW, outH);
+  }
   auto t2 = Clock::now();
   stats_.shadowMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
   stats_.sceneMs = std::chrono::duration<double, std::milli>(t2 - t1).count();

@@ -24,6 +24,8 @@ struct DebugLine {
 struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
+  int shadowBakes = 0;  // times the scenery's shadow map was drawn this frame
+  float scale = 1;     // of the 3D view
   double shadowMs = 0, sceneMs = 0;
 };
 
@@ -47,8 +49,13 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   bool init(std::string* error);
-  // Draws into the bound framebuffer of width x height pixels; dt turns the wheels.
-  void render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt);
+  // Draws into the bound framebuffer of width x height pixels; dt turns the wheels. At a 3D
+  // scale below 1 the scene is drawn smaller off screen and stretched over the framebuffer.
+  void render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt,
+              float scale = 1);
+  // Builds the scene's meshes and textures and bakes its scenery's shadows, so that the
+  // first frame drawn costs no more than any other.
+  void prepare(const Scene& scene, int width, int height);
   // The GL texture for a name (generated or assets/textures/<name>.png); white if unknown.
   unsigned texture(const std::string& name);
   const RenderStats& stats() const { return stats_; }
@@ -68,43 +75,77 @@ class SceneRenderer {
     const std::vector<MaterialData>* materials;
     const std::string* meshName;
     bool shadows;
+    bool moving = true;  // false: scenery, whose shadow is baked
+    uint32_t object = 0;
     Vec3 center{};  // bounding sphere, camera-relative
     float radius = 0;
     float depth = 0;  // along the view, for ordering
     int order = 0;
   };
+  struct Sun {
+    Vec3 right, up, forward;  // light space axes; forward points away from the sun
+  };
   const GpuMesh& mesh(const std::string& name, const std::map<std::string, float>& params);
   void collect(const Scene& scene, Vec3 camPos, float dt);
-  void drawShadows(const Mat4& lightVP);
-  void drawScene(const Mat4& viewProj, const Mat4& lightVP, const SkyLook& sky, bool transparent);
+  void bakeStatic(const Sun& sun, Vec3 camPos);
+  Mat4 drawMoving(const Sun& sun, Vec3 camPos, Vec3 fwd);
+  void drawScene(const Mat4& viewProj, const Mat4& staticVP, const Mat4& movingVP, const SkyLook& sky,
+                 bool transparent);
   void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
-  void bindMaterial(const MaterialData* m, int part, const std::string& meshName);
+  int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int program);
+  void ensureTarget(int width, int height);
 
+  static constexpr int kLitVariants = 4;  // bit 0 textured, bit 1 unlit
+  static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
-  unsigned litProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
-  unsigned shadowFbo_ = 0, shadowTex_ = 0, emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
-  int shadowSize_ = 2048;
+  unsigned shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+  unsigned staticFbo_ = 0, staticTex_ = 0, movingFbo_ = 0, movingTex_ = 0;
+  unsigned lineVao_ = 0, lineVbo_ = 0, skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0;
+  int skyCount_ = 0;
+  // The off-screen target of a scaled 3D view.
+  unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+  int targetW_ = 0, targetH_ = 0;
   float anisotropy_ = 1;
   std::map<std::string, GpuMesh> meshes_;
   std::map<std::string, unsigned> textures_;
   std::set<std::string> warned_;
   std::vector<Draw> draws_;
   std::vector<const Draw*> visible_, casters_;
-  std::vector<char> wheelModel_;
-  bool shadowEmpty_ = false;  // the map holds no caster since its last clear
-  std::map<std::pair<const Scene*, uint32_t>, float> wheelSpin_;
+  std::vector<char> wheelModel_, bodyAbove_;
+  std::vector<float> lineVerts_;
+  bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
+  // What the baked map was drawn from: its scenery, the sun and the box.
+  struct Baked {
+    const Scene* scene = nullptr;
+    size_t objects = 0;
+    uint64_t sum = 0;
+    Vec3 towardSun;
+    Vec3 anchor;  // world point the box is relative to
+    Mat4 vp;      // anchor-relative world to the map's clip space
+    bool valid = false;
+  } baked_;
+  struct WheelStandIn {
+    float spin = 0, radius = 0;
+    const GpuMesh* mesh = nullptr;
+  };
+  std::map<std::pair<const Scene*, uint32_t>, WheelStandIn> wheelSpin_;
   struct MeshCache {
     std::string name;
     std::map<std::string, float> params;
     const GpuMesh* mesh = nullptr;
+    Vec3 pos, scale;
+    Quat rot;
+    bool seen = false, moving = false;
   };
   std::unordered_map<const RendererData*, MeshCache> meshCache_;
+  uint64_t staticGeneration_ = 0;  // bumped when scenery is first seen or starts to move
   const Scene* cachedScene_ = nullptr;
   size_t cachedSize_ = 0;
-  struct LitLocations {
-    int model, normal, viewProj, lightVP, color, tiling, unlit, specular, tex, shadow, shadowTexel;
-    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, textured;
-  } lit_{};
+  struct LitProgram {
+    unsigned id;
+    int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+  } lit_[kLitVariants]{};
   struct SkyLocations {
     int right, up, forward, tan, top, horizon, bottom, sunDir, sunColor;
   } sky_{};

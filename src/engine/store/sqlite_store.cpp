@@ -35,7 +35,11 @@ bool present(const fs::path& p) {
 
 // Renames without ever replacing what is already at `to`.
 bool renameNoReplace(const fs::path& from, const fs::path& to, std::string* why) {
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+#else
+  errno = ENOSYS;  // the browser's in-memory files: one page, nobody else renames there
+#endif
   if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
     if (present(to)) {
       errno = EEXIST;
@@ -377,16 +381,16 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
     pending_.emplace(std::string(key), value);
 }
 
-void SqliteStore::commit() {
-  if (pending_.empty()) return;
+bool SqliteStore::commit() {
+  if (pending_.empty()) return false;
   if (!db_) {
     // In memory only: the writes wait in pending_ while the file is tried again now and then.
     if (retryIn_ > 0) {
       --retryIn_;
-      return;
+      return false;
     }
     open();
-    if (!db_) return;
+    if (!db_) return false;
   }
   int rc = sqlite3_step(begin_);
   sqlite3_reset(begin_);
@@ -417,7 +421,7 @@ void SqliteStore::commit() {
     if (!failing_)
       Log::write("settings store: cannot save to " + path_.string() + ": " + why + "; will retry");
     failing_ = true;
-    return;
+    return false;
   }
   failing_ = false;
   notice_.clear();
@@ -425,6 +429,7 @@ void SqliteStore::commit() {
     if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
   saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind
   pending_.clear();
+  return true;
 }
 
 std::map<std::string, int32_t> SqliteStore::all() const {

@@ -28,7 +28,8 @@ class SqliteStore final : public SettingsStore {
   int32_t getInt(std::string_view key) override;  // absent key -> 0
   void setInt(std::string_view key, int32_t value) override;
   // The frame's writes go to disk in one transaction; nothing changed -> no I/O at all.
-  void commit();
+  // True when the file was written.
+  bool commit();
   // Every key and value, in key order.
   std::map<std::string, int32_t> all() const;
   const std::filesystem::path& path() const { return path_; }

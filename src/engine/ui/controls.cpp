@@ -212,18 +212,6 @@ DriveInput TouchControls::drive() const {
   return d;
 }
 
-std::optional<MenuKey> StickKeys::update(float x, float y) {
-  float ax = std::abs(x), ay = std::abs(y);
-  if (latched_) {
-    if (ax < 0.3f && ay < 0.3f) latched_ = false;
-    return std::nullopt;
-  }
-  if (ax < 0.6f && ay < 0.6f) return std::nullopt;
-  latched_ = true;
-  if (ax >= ay) return x < 0 ? MenuKey::Left : MenuKey::Right;
-  return y < 0 ? MenuKey::Up : MenuKey::Down;
-}
-
 void TapRouter::setPressed(Scene& scene, std::optional<uint32_t> button, bool on) {
   if (!button || *button >= scene.size() || !scene.data(*button).alive) return;
   if (auto& b = scene.data(*button).button) b->pressed = on;

@@ -79,17 +79,6 @@ class TouchControls {
   float lockAngle() const { return maxAngle_ / sensitivity_; }
 };
 
-// A gamepad's stick as menu arrows: one press each time it is pushed past half way, and
-// again only after it has come back near the middle.
-class StickKeys {
- public:
-  // The stick's position (-1..1 each way, y down); the arrow it presses now, if any.
-  std::optional<MenuKey> update(float x, float y);
-
- private:
-  bool latched_ = false;
-};
-
 // Taps: an element goes pressed when a pointer goes down on it and taps when the pointer
 // lifts over the same element.
 class TapRouter {

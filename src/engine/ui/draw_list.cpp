@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "engine/core/log.h"
@@ -32,11 +33,14 @@ Poly circle(Vec2 c, float rx, float ry, int n = 48, float a0 = 0, float a1 = 2 *
 
 Poly rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-Poly roundedRect(float x0, float y0, float x1, float y1, float rx, float ry) {
+void roundedRect(float x0, float y0, float x1, float y1, float rx, float ry, Poly& p) {
+  p.clear();
   rx = std::clamp(rx, 0.0f, (x1 - x0) / 2);
   ry = std::clamp(ry, 0.0f, (y1 - y0) / 2);
-  if (rx <= 1e-4f || ry <= 1e-4f) return rect(x0, y0, x1, y1);
-  Poly p;
+  if (rx <= 1e-4f || ry <= 1e-4f) {
+    p.insert(p.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    return;
+  }
   const int n = 8;
   struct Corner { float cx, cy, a; } corners[4] = {
       {x1 - rx, y0 + ry, -kPi / 2}, {x1 - rx, y1 - ry, 0}, {x0 + rx, y1 - ry, kPi / 2}, {x0 + rx, y0 + ry, kPi}};
@@ -45,6 +49,11 @@ Poly roundedRect(float x0, float y0, float x1, float y1, float rx, float ry) {
       float a = c.a + kPi / 2 * float(i) / n;
       p.push_back({c.cx + std::cos(a) * rx, c.cy + std::sin(a) * ry});
     }
+}
+
+Poly roundedRect(float x0, float y0, float x1, float y1, float rx, float ry) {
+  Poly p;
+  roundedRect(x0, y0, x1, y1, rx, ry, p);
   return p;
 }
 
@@ -134,9 +143,10 @@ std::vector<Piece> shapePieces(const std::string& s, bool& square) {
   return out;
 }
 
-// Keeps the part of a convex polygon where f(p) >= 0, f linear (Sutherland-Hodgman).
-Poly clip(const Poly& in, const std::function<float(Vec2)>& f) {
-  Poly out;
+// Keeps the part of a convex polygon where f(p) >= 0, f linear (Sutherland-Hodgman), in out.
+template <class F>
+void clip(const Poly& in, F f, Poly& out) {
+  out.clear();
   size_t n = in.size();
   for (size_t i = 0; i < n; ++i) {
     Vec2 a = in[i], b = in[(i + 1) % n];
@@ -147,28 +157,47 @@ Poly clip(const Poly& in, const std::function<float(Vec2)>& f) {
       out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
     }
   }
-  return out.size() >= 3 ? out : Poly{};
+  if (out.size() < 3) out.clear();
 }
 
-// The fill cut of a polygon in unit space: one or more convex polygons.
-std::vector<Poly> cutToFill(const Poly& p, FillMethod m, float amount) {
+// Reused between frames: a steady UI cuts its shapes without touching the heap.
+struct Scratch {
+  std::vector<Poly> cuts;
+  Poly a, b;
+  size_t count = 0;
+};
+
+// The fill cut of a polygon in unit space: one or more convex polygons, in s.cuts[0..count).
+void cutToFill(const Poly& p, FillMethod m, float amount, Scratch& s) {
+  s.count = 0;
   amount = std::clamp(amount, 0.0f, 1.0f);
-  if (m == FillMethod::None || amount >= 1) return {p};
-  if (amount <= 0) return {};
-  if (m == FillMethod::Horizontal) return {clip(p, [&](Vec2 v) { return amount - v.x; })};
-  if (m == FillMethod::Vertical) return {clip(p, [&](Vec2 v) { return v.y - (1 - amount); })};
+  auto next = [&]() -> Poly& {
+    if (s.cuts.size() <= s.count) s.cuts.emplace_back();
+    return s.cuts[s.count++];
+  };
+  if (m == FillMethod::None || amount >= 1) {
+    next() = p;
+    return;
+  }
+  if (amount <= 0) return;
+  if (m == FillMethod::Horizontal || m == FillMethod::Vertical) {
+    Poly& out = next();
+    if (m == FillMethod::Horizontal) clip(p, [&](Vec2 v) { return amount - v.x; }, out);
+    else clip(p, [&](Vec2 v) { return v.y - (1 - amount); }, out);
+    if (out.empty()) --s.count;
+    return;
+  }
   // Radial: clockwise from the top, in wedges of at most 90 degrees (each convex).
-  std::vector<Poly> out;
   float total = amount * 2 * kPi;
   for (float a0 = 0; a0 < total - 1e-6f; a0 += kPi / 2) {
     float a1 = std::min(total, a0 + kPi / 2);
     float lapped = a1 < total ? a1 + 0.02f : a1;  // overlap the next wedge: no seam
     Vec2 da{std::sin(a0), -std::cos(a0)}, db{std::sin(lapped), -std::cos(lapped)};
-    Poly w = clip(p, [&](Vec2 v) { return da.x * (v.y - 0.5f) - da.y * (v.x - 0.5f); });
-    w = clip(w, [&](Vec2 v) { return (v.x - 0.5f) * db.y - (v.y - 0.5f) * db.x; });
-    if (!w.empty()) out.push_back(std::move(w));
+    clip(p, [&](Vec2 v) { return da.x * (v.y - 0.5f) - da.y * (v.x - 0.5f); }, s.a);
+    Poly& out = next();
+    clip(s.a, [&](Vec2 v) { return (v.x - 0.5f) * db.y - (v.y - 0.5f) * db.x; }, out);
+    if (out.empty()) --s.count;
   }
-  return out;
 }
 
 Color shaded(Color c, float k) {
@@ -194,43 +223,90 @@ float polyArea(const std::vector<Vec2>& p) {
   return std::abs(a) / 2;
 }
 
-std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Color color, float radiusPx,
-                               FillMethod fill, float amount, float degrees, const std::string& texture) {
+namespace {
+
+struct Shape {
+  std::vector<Piece> pieces;
   bool square = false;
-  std::vector<Piece> pieces = shapePieces(shape, square);
+};
+
+// Shapes are fixed pictures in the unit square: built once each.
+const Shape& shapeOf(const std::string& name) {
+  static std::map<std::string, Shape, std::less<>> shapes;
+  auto it = shapes.find(name);
+  if (it != shapes.end()) return it->second;
+  Shape sh;
+  sh.pieces = shapePieces(name, sh.square);
+  return shapes.emplace(name, std::move(sh)).first->second;
+}
+
+// Calls next() for a UiPoly to fill for each convex piece of the image.
+template <class Next>
+void emitImagePolys(const std::string& shape, const ScreenRect& r, Color color, float radiusPx, FillMethod fill,
+                    float amount, float degrees, const std::string& texture, Next next) {
+  static Scratch scratch;
+  static std::vector<Piece> rounded{Piece{Poly{}}};
+  const Shape& sh = shapeOf(shape);
+  const std::vector<Piece>* pieces = &sh.pieces;
   ScreenRect box = r;
-  if (pieces.empty()) {
-    static std::set<std::string> warned;
+  if (pieces->empty()) {
+    static std::set<std::string, std::less<>> warned;
     if (!shape.empty() && warned.insert(shape).second)
       Log::write("ui: no image shape \"" + shape + "\"; drawing a rectangle");
     float rx = r.w > 0 ? radiusPx / r.w : 0, ry = r.h > 0 ? radiusPx / r.h : 0;
-    pieces.push_back({roundedRect(0, 0, 1, 1, rx, ry)});
-  } else if (square) {
+    roundedRect(0, 0, 1, 1, rx, ry, rounded[0].pts);
+    pieces = &rounded;
+  } else if (sh.square) {
     float s = std::min(r.w, r.h);
     box = {r.x + (r.w - s) / 2, r.y + (r.h - s) / 2, s, s};
   }
   float rad = degrees * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
   Vec2 c = box.center();
-  std::vector<UiPoly> out;
-  for (const Piece& pc : pieces)
-    for (Poly& p : cutToFill(pc.pts, fill, amount)) {
-      UiPoly up;
+  for (const Piece& pc : *pieces) {
+    cutToFill(pc.pts, fill, amount, scratch);
+    for (size_t k = 0; k < scratch.count; ++k) {
+      const Poly& p = scratch.cuts[k];
+      UiPoly& up = next();
       up.color = pc.fixed ? Color{pc.fixedColor.r, pc.fixedColor.g, pc.fixedColor.b, color.a} : shaded(color, pc.shade);
       up.texture = texture;
+      up.points.clear();
+      up.uvs.clear();
       for (Vec2 u : p) {
         float x = box.x + u.x * box.w - c.x, y = box.y + u.y * box.h - c.y;
         up.points.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs});
         if (!texture.empty()) up.uvs.push_back(u);
       }
-      out.push_back(std::move(up));
     }
+  }
+}
+
+}  // namespace
+
+std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Color color, float radiusPx,
+                               FillMethod fill, float amount, float degrees, const std::string& texture) {
+  std::vector<UiPoly> out;
+  emitImagePolys(shape, r, color, radiusPx, fill, amount, degrees, texture, [&]() -> UiPoly& { return out.emplace_back(); });
   return out;
 }
 
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations) {
   UiDrawList list;
+  buildUiDrawList(scene, layout, rotations, list);
+  return list;
+}
+
+void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
+                     UiDrawList& list) {
+  // Items past the end are kept with their storage; only the first `used` are this frame's.
+  size_t used = 0;
+  auto next = [&]() -> UiItem& {
+    if (list.size() <= used) list.emplace_back();
+    return list[used++];
+  };
   float s = layout.scale();
-  for (uint32_t i : layout.drawOrder(scene)) {
+  static thread_local std::vector<uint32_t> order;
+  layout.drawOrder(scene, order);
+  for (uint32_t i : order) {
     const ObjectData& d = scene.data(i);
     if (!d.image && !d.label) continue;
     if (!scene.activeInHierarchy(i)) continue;
@@ -258,39 +334,38 @@ UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout, const std
       Color c = im.color;
       if (pressedBy && d.button) c = shaded(c, 1.25f);
       if (dim) c.a *= 0.5f;
+      auto polyItem = [&]() -> UiPoly& {
+        UiItem& item = next();
+        item.kind = UiItem::Poly;
+        item.object = i;
+        return item.poly;
+      };
       auto rot = rotations.find(i);
       float deg = rot == rotations.end() ? 0 : rot->second;
       // Buttons sit on a soft shadow, which goes when they are pressed down.
       if (d.button && !pressedBy && c.a > 0.5f && (im.shape.empty() || im.shape == "circle")) {
         ScreenRect sr{rr.x, rr.y + 6 * s, rr.w, rr.h};
-        for (UiPoly& p : imagePolys(im.shape, sr, {0, 0, 0, 0.28f * c.a}, im.cornerRadius * s, FillMethod::None, 1, 0)) {
-          UiItem item;
-          item.kind = UiItem::Poly;
-          item.object = i;
-          item.poly = std::move(p);
-          list.push_back(std::move(item));
-        }
+        static const std::string kNoTexture;
+        emitImagePolys(im.shape, sr, {0, 0, 0, 0.28f * c.a}, im.cornerRadius * s, FillMethod::None, 1, 0, kNoTexture,
+                       polyItem);
       }
-      for (UiPoly& p : imagePolys(im.shape, rr, c, im.cornerRadius * s, im.fillMethod, im.fill, deg, im.texture)) {
-        UiItem item;
-        item.kind = UiItem::Poly;
-        item.object = i;
-        item.poly = std::move(p);
-        list.push_back(std::move(item));
-      }
+      emitImagePolys(im.shape, rr, c, im.cornerRadius * s, im.fillMethod, im.fill, deg, im.texture, polyItem);
     }
     if (d.label && d.label->enabled && !d.label->text.empty()) {
       const LabelData& l = *d.label;
-      UiItem item;
+      UiItem& item = next();
       item.kind = UiItem::Text;
       item.object = i;
-      item.text = {rr, l.text, l.size * s * (pressedBy ? 0.94f : 1.0f), l.color,
-                   l.align == "left" ? -1 : (l.align == "right" ? 1 : 0)};
-      if (dim) item.text.color.a *= 0.5f;
-      list.push_back(std::move(item));
+      UiText& t = item.text;
+      t.box = rr;
+      t.text = l.text;  // into the kept string's room
+      t.size = l.size * s * (pressedBy ? 0.94f : 1.0f);
+      t.color = l.color;
+      t.align = l.align == "left" ? -1 : (l.align == "right" ? 1 : 0);
+      if (dim) t.color.a *= 0.5f;
     }
   }
-  return list;
+  list.resize(used);
 }
 
 void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH) {

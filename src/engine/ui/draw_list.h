@@ -42,6 +42,9 @@ std::vector<UiPoly> imagePolys(const std::string& shape, const ScreenRect& r, Co
 // Every visible element of the scene's canvases; `rotations` turns images (steering wheel).
 UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
                            const std::map<uint32_t, float>& rotations = {});
+// The same into `list`, reusing its items' storage: a steady UI allocates nothing.
+void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
+                     UiDrawList& list);
 // A strip at the foot of the screen with one line for the player, over everything else
 // (progress cannot be saved). Nothing when the text is empty.
 void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH);

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 
 namespace pk::engine {
 
@@ -49,7 +49,7 @@ ImFont* UiPainter::fontFor(float px) const {
 
 void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
                       const std::function<unsigned(const std::string&)>& texture) const {
-  std::vector<ImVec2> pts;
+  std::vector<ImVec2>& pts = points_;
   for (const UiItem& item : list) {
     if (item.kind == UiItem::Poly) {
       const UiPoly& p = item.poly;
@@ -91,9 +91,20 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
     }
     const UiText& t = item.text;
     if (t.color.a <= 0 || t.size <= 0) continue;
-    std::vector<std::string> lines;
-    std::stringstream ss(t.text);
-    for (std::string line; std::getline(ss, line);) lines.push_back(line);
+    // Lines as views into the text: a steady UI allocates nothing here.
+    std::string_view all = t.text;
+    auto eachLine = [&](auto fn) {
+      size_t at = 0;
+      while (at <= all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        if (end == all.size() && at == end && at > 0) break;  // a final newline ends the last line
+        fn(all.data() + at, all.data() + end);
+        at = end + 1;
+      }
+    };
+    int lineCount = 0;
+    eachLine([&](const char*, const char*) { ++lineCount; });
     float size = t.size;
     bool ascii = std::all_of(t.text.begin(), t.text.end(), [](char c) { return (unsigned char)c < 0x80; });
     auto pick = [&](float px) {
@@ -105,22 +116,22 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
     ImFont* font = pick(size);
     // Long text shrinks to fit its box rather than spill out of it.
     float widest = 0;
-    for (auto& l : lines) widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x);
+    eachLine([&](const char* b, const char* e) { widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, b, e).x); });
     if (widest > t.box.w * 0.96f && widest > 0) {
       size *= std::max(0.4f, t.box.w * 0.96f / widest);
       font = pick(size);
     }
-    float lineH = size * 1.12f, y = t.box.y + (t.box.h - lineH * float(lines.size())) / 2 + (lineH - size) / 2;
+    float lineH = size * 1.12f, y = t.box.y + (t.box.h - lineH * float(lineCount)) / 2 + (lineH - size) / 2;
     ImU32 col = rgba(t.color), shadow = rgba({0, 0, 0, t.color.a * 0.35f});
-    for (auto& l : lines) {
-      float w = font->CalcTextSizeA(size, FLT_MAX, 0, l.c_str()).x;
+    eachLine([&](const char* b, const char* e) {
+      float w = font->CalcTextSizeA(size, FLT_MAX, 0, b, e).x;
       float x = t.align < 0 ? t.box.x : (t.align > 0 ? t.box.x + t.box.w - w : t.box.x + (t.box.w - w) / 2);
       float off = std::max(1.0f, size * 0.05f);
       // Light text gets a faint drop shadow so it reads over busy backgrounds.
-      if (t.color.r + t.color.g + t.color.b > 1.8f) out->AddText(font, size, {x + off * 0.5f, y + off}, shadow, l.c_str());
-      out->AddText(font, size, {x, y}, col, l.c_str());
+      if (t.color.r + t.color.g + t.color.b > 1.8f) out->AddText(font, size, {x + off * 0.5f, y + off}, shadow, b, e);
+      out->AddText(font, size, {x, y}, col, b, e);
       y += lineH;
-    }
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 
 struct ImDrawList;
 struct ImFont;
+struct ImVec2;
 
 namespace pk::engine {
 
@@ -22,6 +23,7 @@ class UiPainter {
  private:
   ImFont* fontFor(float pixels) const;
   std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; ascending
+  mutable std::vector<ImVec2> points_;             // reused between paints
 };
 
 }  // namespace pk::engine

@@ -1,0 +1,40 @@
+#include "engine/app/main_loop.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#endif
+
+namespace pk::engine {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+std::function<bool()> gFrame;
+
+void browserFrame() {
+  bool more = false;
+  try {
+    more = gFrame();
+  } catch (const std::exception& e) {
+    // No caller to return an error to: say it on the console and stop, as the desktop exits.
+    std::fprintf(stderr, "parking: bad content: %s\n", e.what());
+  }
+  if (!more) emscripten_cancel_main_loop();
+}
+}  // namespace
+
+void runMainLoop(std::function<bool()> frame) {
+  gFrame = std::move(frame);
+  // The caller's stack stays as it is, so the frame may keep referring to its locals.
+  emscripten_set_main_loop(browserFrame, 0, 1);
+}
+#else
+void runMainLoop(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}
+#endif
+
+}  // namespace pk::engine

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/site/ (page, game, assets, manifest, icons, service
+# worker); prints that folder. Libraries come from tools/web_libs.sh's cache. PARKING_WEB_BUILD
+# names another build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+tools/web_deps.sh
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
+PREFIX=$(tools/web_libs.sh)
+B=${PARKING_WEB_BUILD:-build-web}
+mkdir -p "$B"
+B=$(cd "$B" && pwd)
+LOG=$B/build.log
+export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
+if [ ! -f "$B/build.ninja" ] || [ "$(cat "$B/.prefix" 2>/dev/null)" != "$PREFIX" ]; then
+  emcmake cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
+    -DIMGUI_BACKENDS="$PREFIX/imgui/backends" -DIMGUI_BACKENDS_INCLUDE="$PREFIX/imgui" \
+    > "$LOG" 2>&1 || { cat "$LOG"; exit 1; }
+  echo "$PREFIX" > "$B/.prefix"
+fi
+cmake --build "$B" -j "${PARKING_WEB_JOBS:-4}" --target parking >> "$LOG" 2>&1 || { tail -60 "$LOG"; exit 1; }
+
+SITE=$B/site
+mkdir -p "$SITE"
+cp "$B"/parking.js "$B"/parking.wasm "$B"/parking.data "$SITE/"
+cp web/index.html web/manifest.webmanifest "$SITE/"
+# The game's own icon, drawn by the desktop build's icon tool compiled for this machine.
+if [ ! -x "$B/make_icons" ] || [ apps/icons/make_icons.cpp -nt "$B/make_icons" ] || [ src/engine/app/icon.cpp -nt "$B/make_icons" ]; then
+  c++ -std=c++20 -O2 -Isrc apps/icons/make_icons.cpp src/engine/app/icon.cpp \
+    $(env -u PKG_CONFIG_LIBDIR pkg-config --cflags --libs stb) -o "$B/make_icons" >> "$LOG" 2>&1 || { tail -20 "$LOG"; exit 1; }
+fi
+"$B/make_icons" "$B/icons" 192 512
+for s in 192 512; do cp "$B/icons/${s}x$s/apps/org.parking.Parking.png" "$SITE/icon-$s.png"; done
+# The worker's cache is named after what it holds, so a new build replaces the old one.
+VERSION=$(cd "$SITE" && cat index.html manifest.webmanifest parking.js parking.wasm parking.data icon-*.png | sha1sum | cut -c1-16)
+sed "s/@VERSION@/$VERSION/" web/sw.js > "$SITE/sw.js"
+echo "$SITE"
