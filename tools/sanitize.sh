@@ -19,4 +19,6 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPIL
 cmake --build "$dir" -j "$jobs" >> "$dir.log" 2>&1 || { tail -80 "$dir.log"; exit 1; }
 . tools/sanitizer-env.sh
 cd "$dir"
-ctest --output-on-failure -j "$jobs" --timeout 900
+# The browser test (label web) builds and plays its own unsanitized browser version: nothing
+# of this build runs in it, so it stays with ./test.sh.
+ctest --output-on-failure -j "$jobs" --timeout 900 -LE web
