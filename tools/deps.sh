@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build and run; with --tests also those the
-# test suite and benchmarks need. A no-op when all are present.
-# usage: tools/deps.sh [--tests]
+# test suite and benchmarks need, with --ci those of the sanitizer and fuzzer builds. A no-op
+# when all are present.
+# usage: tools/deps.sh [--tests] [--ci]
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -9,9 +10,13 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev libgl-dev
   fonts-dejavu-core xdg-utils
 )
-if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3)
-fi
+for arg in "$@"; do
+  case $arg in
+    --tests) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3) ;;
+    # What only CI uses: the sanitizer and fuzzer builds (clang 14 and its runtimes).
+    --ci) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+  esac
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -91,7 +91,7 @@ TEST_F(PlacementHooks, EachHookShowsItsBannersAndHidesExactlyThose) {
 
 TEST_F(PlacementHooks, HooksDoNotCountOneAnother) {
   world.loadJson({{"objects", {hooked("Screen", "ADs_Script", true,
-                                      {hooked("PausePanel", "Panel_Ads", false)})}}});
+                                      json::array({hooked("PausePanel", "Panel_Ads", false)}))}}});
   world.obj("PausePanel").setActive(true);
   world.obj("PausePanel").setActive(false);
   // The screen's hook is still active, yet the shared banners went with the panel.

@@ -84,6 +84,40 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
   EXPECT_EQ(got.size(), 2u);
 }
 
+TEST(RecordingTest, HostileFilesAreRefusedWithAReason) {
+  Recording r;
+  InputEvent tele;
+  tele.kind = K::Teleport;
+  tele.text = "car1";
+  nlohmann::json far = Recording::eventLine(1, tele);
+  far["at3"] = {0, 1e300, 0};  // a double, but infinite as a float
+  // Settings nested 100000 deep: copied and printed by recursion, they would take the stack.
+  std::string header = r.headerLine().dump();
+  std::string deep = header.substr(0, header.size() - 1) + ",\"preferences\":{\"a\":" +
+                     std::string(100000, '[') + std::string(100000, ']') + "}}";
+  auto dir = std::filesystem::temp_directory_path() / "recording_hostile";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string text;  // written to path unless empty
+  };
+  const Case cases[] = {
+      {"a teleport past a float", (dir / "far").string(), r.headerLine().dump() + "\n" + far.dump() + "\n"},
+      {"settings 100000 deep", (dir / "deep").string(), deep + "\n"},
+      {"an endless device", "/dev/zero", ""},
+      {"a folder", dir.string(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.text.empty()) std::ofstream(c.path) << c.text;
+    std::string why;
+    EXPECT_FALSE(Recording::read(c.path, &why));
+    EXPECT_FALSE(why.empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(RecordingTest, StatesAgreeOnlyWithinAMillionthAndOnEverythingElse) {
   nlohmann::json a = {{"tick", 10},
                       {"scene", "Road"},

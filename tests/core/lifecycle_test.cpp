@@ -87,7 +87,7 @@ class Lifecycle : public testing::Test {
   }
   void loadTree() {
     json doc = {{"objects",
-                 {recorder("A", "a", true, {recorder("B", "b")}), recorder("C", "c", false)}}};
+                 {recorder("A", "a", true, json::array({recorder("B", "b")})), recorder("C", "c", false)}}};
     world.loadJson(doc);
   }
   Calls calls;

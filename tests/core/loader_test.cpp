@@ -1,6 +1,10 @@
 // Scene files: fields by kind, prefabs, and one clear error for each kind of bad content.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "support/world.h"
@@ -102,6 +106,8 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
        "/objects/1/behaviours/0/fields/count", "expected an integer"},
       {"object without image", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["image"] = "score"; },
        "/objects/1/behaviours/0/fields/image", "has no image"},
+      {"float out of range", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["speed"] = 1e39; },
+       "/objects/1/behaviours/0/fields/speed", "number out of range"},
       {"int out of range", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["count"] = 4294967296LL; },
        "/objects/1/behaviours/0/fields/count", "32-bit"},
       {"unknown material", [](json& d) { d["objects"][1]["behaviours"][0]["fields"]["material"] = "blue"; },
@@ -196,6 +202,112 @@ TEST_F(Loader, APrefabInstanceOverridesItsKeys) {
   EXPECT_TRUE(world.obj("car3/extra"));
 }
 
+// A scratch assets folder: scenes/ and prefabs/ written by the test.
+class HostileAssets : public testing::Test {
+ protected:
+  HostileAssets() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "pk_hostile_XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    root = tmpl;
+    std::filesystem::create_directories(root / "assets" / "scenes");
+    std::filesystem::create_directories(root / "assets" / "prefabs");
+  }
+  ~HostileAssets() override { std::filesystem::remove_all(root); }
+  std::filesystem::path assets() const { return root / "assets"; }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(assets() / rel) << text; }
+  // Deep nesting as text: `open` repeated n times, then `middle`, then `close` n times.
+  static std::string nest(const std::string& open, const std::string& middle, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += middle;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+  }
+  std::filesystem::path root;
+  Registry registry;
+};
+
+TEST_F(HostileAssets, EachStopsWithFilePointerAndReasonBeforeTheWorkItBounds) {
+  using L = engine::SceneLoader;
+  // Prefab fan-out: p0 holds eight p1, each of which holds eight p2, ... down to p7.
+  for (int i = 0; i < 8; ++i) {
+    std::string kids;
+    for (int k = 0; i < 7 && k < 8; ++k) kids += std::string(k ? "," : "") + "{\"prefab\": \"p" + std::to_string(i + 1) + "\"}";
+    write("prefabs/p" + std::to_string(i) + ".json", "{\"name\": \"n\", \"children\": [" + kids + "]}");
+  }
+  write("prefabs/plain.json", R"({"name": "plain"})");
+  std::filesystem::create_directories(root / "outside");
+  std::ofstream(root / "outside" / "evil.json") << R"({"name": "evil"})";
+  std::filesystem::create_symlink("/dev/zero", assets() / "prefabs" / "zero.json");
+  std::filesystem::create_symlink(root / "outside" / "evil.json", assets() / "prefabs" / "away.json");
+  std::filesystem::create_directories(assets() / "scenes" / "Folder.json");
+
+  struct Case {
+    const char* what;
+    std::string scene;  // the text of scenes/Bad.json; empty: the case's scene is already there
+    const char* file;   // the file the error names, relative to assets/
+    const char* pointer;
+    const char* reason;
+  };
+  const std::string evil = (root / "outside" / "evil").string();
+  std::string deepInVehicle = "/objects/0/components/vehicle/maxSpeed";  // 5 levels, then 251 arrays
+  for (int i = 0; i < L::kMaxJsonDepth - 5; ++i) deepInVehicle += "/0";
+  const Case cases[] = {
+      {"a number beyond a double", R"({"objects": [{"name": "x", "position": [1, 1e400, 0]}]})",
+       "scenes/Bad.json", "/objects/0/position/1", "number out of range"},
+      {"a number beyond a float", R"({"objects": [{"name": "x", "position": [1, 0, -1e39]}]})",
+       "scenes/Bad.json", "/objects/0/position/2", "number out of range"},
+      {"objects nested 80000 deep", "{\"objects\": [" + nest(R"({"name": "x", "children": [)", "", "]}", 80000) + "]}",
+       "scenes/Bad.json", nullptr, "nested deeper than 256"},
+      {"arrays nested 60000 deep in a component",
+       R"({"objects": [{"name": "x", "components": {"vehicle": {"maxSpeed": )" + nest("[", "1", "]", 60000) + "}}}]}",
+       "scenes/Bad.json", deepInVehicle.c_str(), "nested deeper than 256"},
+      {"objects 65 deep", "{\"objects\": [" + nest(R"({"name": "x", "children": [)", R"({"name": "y"})", "]}", 65) + "]}",
+       "scenes/Bad.json", nullptr, "objects nest too deep"},
+      {"an absolute prefab path", "{\"objects\": [{\"prefab\": \"" + evil + "\"}]}",
+       "scenes/Bad.json", "/objects/0/prefab", "bad prefab name"},
+      {"a prefab up and out", R"({"objects": [{"prefab": "../../outside/evil"}]})",
+       "scenes/Bad.json", "/objects/0/prefab", "bad prefab name"},
+      {"a prefab linked out of its folder", R"({"objects": [{"prefab": "away"}]})",
+       "scenes/Bad.json", "/objects/0/prefab", "outside the prefab folder"},
+      {"a prefab linked to a device", R"({"objects": [{"prefab": "zero"}]})",
+       "scenes/Bad.json", "/objects/0/prefab", "outside the prefab folder"},
+      {"prefabs fanning out to 8^7 objects", R"({"objects": [{"prefab": "p0"}]})",
+       "scenes/Bad.json", nullptr, "more than 4096 prefab uses"},
+      {"more objects than a scene holds",
+       [] {
+         std::string objs;
+         for (size_t i = 0; i <= L::kMaxSceneObjects; ++i) objs += std::string(i ? "," : "") + R"({"name": "o"})";
+         return "{\"objects\": [" + objs + "]}";
+       }(),
+       "scenes/Bad.json", "/objects/20000", "more than 20000 objects"},
+      {"a file larger than the limit", "{\"objects\": []}" + std::string(L::kMaxFileBytes, ' '),
+       "scenes/Bad.json", "", "larger than"},
+      {"a folder named like a scene", "", "scenes/Folder.json", "", "not a regular file"},
+  };
+  L loader(assets(), registry);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = c.scene.empty() ? "Folder" : "Bad";
+    if (!c.scene.empty()) write("scenes/Bad.json", c.scene);
+    try {
+      loader.load(name, 1, nullptr);
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::ContentError& e) {
+      EXPECT_EQ(e.file, (assets() / c.file).string());
+      if (c.pointer) {
+        EXPECT_EQ(e.pointer, c.pointer);
+      }
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+    }
+  }
+  // A prefab inside its folder still loads, by name and through a subfolder.
+  std::filesystem::create_directories(assets() / "prefabs" / "sub");
+  write("prefabs/sub/inner.json", R"({"name": "inner"})");
+  write("scenes/Good.json", R"({"objects": [{"prefab": "plain"}, {"prefab": "sub/inner"}, {"prefab": "p6"}]})");
+  EXPECT_EQ(loader.load("Good", 1, nullptr)->size(), 2u + 1u + 8u);
+}
+
 TEST(Catalogue, EverySceneLoadsByNameAndIndexAndUnknownNamesAreLogged) {
   test::TestWorld world;
   for (size_t i = 0; i < engine::kSceneCatalogue.size(); ++i) {
@@ -239,6 +351,22 @@ TEST(OpenUrl, OnlyHttpAndHttpsAddressesOpen) {
   app.openUrl("https://x.org");
   EXPECT_EQ(app.opened, (std::vector<std::string>{"https://x.org"}));
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST(OpenUrl, CollectsOnlyTheLaunchersItStarted) {
+  pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(7);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, id_t(other), &info, WEXITED | WNOWAIT), 0);  // exited, left to collect
+  engine::AppServices app;
+  app.launcher = "true";
+  engine::LogCapture log;
+  for (int i = 0; i < 3; ++i) app.openUrl("https://example.org/");
+  int status = 0;
+  EXPECT_EQ(waitpid(other, &status, 0), other) << "someone else collected our child";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 class Counter : public Behaviour {

@@ -22,6 +22,15 @@ check store-range  'store k 2147483648\n'         1 ":1: store needs a 32-bit in
 check drive-range  'drive 2 0 1\n'                1 ":1: drive needs THROTTLE and STEER"
 check quote        'print "unclosed\n'            1 ":1: unclosed quote"
 check screenshot   'screenshot a.png\n'           1 ":1: screenshot: a headless run has no frame"
+check not-utf8     'store \xff 1\n'                1 ":1: store needs a key of UTF-8 text"
+check teleport-far 'teleport Canvas 1e308 0 0 0\n' 1 ":1: teleport needs X Y Z HEADING within"
+# A script that is not a file of bounded size is refused before the game starts.
+for bad in /dev/zero "$tmp"; do
+  timeout 60 "$bin" --headless --data-dir "$tmp/d" --script "$bad" >/dev/null 2>"$tmp/err"
+  rc=$?
+  grep -q -E "cannot read script \"$bad\": (longer than|it is a folder)" "$tmp/err" && [ $rc = 2 ] \
+    || { echo "FAIL script $bad: exit $rc"; cat "$tmp/err"; fails=$((fails + 1)); }
+done
 check autopark     'autopark 0\n'                1 ":1: autopark needs a number of seconds above 0"
 check autopark-args 'autopark 1 2\n'             1 ":1: usage: autopark \[SECONDS\]"
 "$bin" --bogus >/dev/null 2>"$tmp/err"; [ $? = 2 ] || { echo "FAIL usage"; fails=$((fails + 1)); }

@@ -44,6 +44,11 @@ TEST_F(Feedback, BarsFillInProportionToTheirWaits) {
 TEST_F(Feedback, ATapOnALockShakesAndKnocksAndChangesNothingElse) {
   engine::TapShake shake;
   w.engine().addSystem(&shake);
+  // The scene ends while the shake still exists: the engine tells its systems on the way out.
+  struct SceneEnd {
+    engine::Engine& engine;
+    ~SceneEnd() { engine.shutdown(); }
+  } sceneEnd{w.engine()};
   w.store().setInt("TotalScore", 700);
   w.store().setInt("lv1", 1);  // level 2 open, level 3 locked
   w.load("PraticeLevelSelection");

@@ -75,6 +75,9 @@ TEST_F(Meter, SceneStartUnfreezesTheClockAndKeepsTheController) {
   auto& slot = world.scene().data(world.obj("GameController").index()).behaviours.at(0);
   EXPECT_EQ(RoadModeController::Instance(), slot.behaviour.get());
   EXPECT_EQ(RoadModeController::Instance()->playerTag, world.obj("car1"));
+  // Gone with its scene; the sanitizer build checks the teardown does no cast past its life.
+  world.loadJson({{"objects", nlohmann::json::array()}}, "Other", 2);
+  EXPECT_EQ(RoadModeController::Instance(), nullptr);
 }
 
 using Completion = GameplayTest;

@@ -116,6 +116,7 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"unknown obstacle", [](json& d) { d["obstacles"][1]["kind"] = "cnoe"; }, "/obstacles/1/kind", "expected one of"},
       {"obstacle without at", [](json& d) { d["obstacles"][0].erase("at"); }, "/obstacles/0", "needs \"at\""},
       {"negative length", [](json& d) { d["obstacles"][1]["length"] = -2; }, "/obstacles/1/length", "above 0"},
+      {"length past a float", [](json& d) { d["obstacles"][1]["length"] = 1e39; }, "/obstacles/1/length", "out of range"},
       {"paint out of range", [](json& d) { d["parked"][0]["paint"] = 9; }, "/parked/0/paint", "1..6"},
       {"route of one point", [](json& d) { d["traffic"][0]["route"] = {{1, 2}}; }, "/traffic/0/route", "two waypoints"},
       {"bay outside the area", [](json& d) { d["bay"]["at"] = {2, 60}; }, "/bay/at", "outside the level's area"},

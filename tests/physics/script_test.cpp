@@ -87,5 +87,53 @@ TEST_F(ScriptFixture, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
   EXPECT_EQ(count(EventLog::log, "cone>hit car3"), 1);
 }
 
+TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
+  world.loadJson({{"name", "Test"}, {"objects", json::array({{{"name", "car3"}}})}});
+  engine::ScriptHost host;
+  host.engine = &world.engine();
+  host.runFrame = [&] { return loop.tick(); };
+  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
+  // A key another program left in the file, not UTF-8.
+  host.storeValues = [] { return std::map<std::string, int32_t>{{"lv1", 1}, {"bad\xff", 2}}; };
+  struct Case {
+    const char* line;
+    const char* error;  // empty: runs
+  };
+  const Case cases[] = {
+      {"store \xff 1", "store needs a key of UTF-8 text"},
+      {"store lv\xc3 1", "store needs a key of UTF-8 text"},
+      {"store l\xc3\xa9vel 1", ""},
+      {"teleport car3 1e308 0 0 0", "within 1000000"},
+      {"teleport car3 0 0 0 -1e300", "within 1000000"},
+      {"teleport car3 4300 0 -4300 90", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<engine::ScriptLine> lines;
+    ASSERT_FALSE(engine::parseScript(c.line, "t", &lines));
+    auto err = engine::ScriptRunner(host, out).run(lines, "t");
+    if (*c.error) {
+      ASSERT_TRUE(err);
+      EXPECT_NE(err->reason.find(c.error), std::string::npos) << err->reason;
+    } else {
+      EXPECT_FALSE(err) << err->message();
+    }
+  }
+  ASSERT_TRUE(loop.tick());
+  EXPECT_EQ(world.store().getInt("l\xc3\xa9vel"), 1);
+  EXPECT_EQ(world.obj("car3").position().x, 4300.0f);
+
+  std::vector<engine::ScriptLine> lines;
+  ASSERT_FALSE(engine::parseScript("print\nprint car3\n", "t", &lines));
+  out.str("");
+  EXPECT_FALSE(engine::ScriptRunner(host, out).run(lines, "t"));
+  std::istringstream in(out.str());
+  std::string scene, object;
+  std::getline(in, scene);
+  std::getline(in, object);
+  EXPECT_EQ(json::parse(scene)["store"], (json{{"lv1", 1}, {"bad\xef\xbf\xbd", 2}}));
+  EXPECT_TRUE(json::parse(object)["position"][0].is_number());
+}
+
 }  // namespace
 }  // namespace pk::test

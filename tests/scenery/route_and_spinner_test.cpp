@@ -42,13 +42,13 @@ class RouteDrawing : public testing::Test {
  protected:
   void load() {
     json route = node("Route", {0, 0, 0}, true,
-                      {node("A", {10, 0, 0}, true, {node("A1", {0, 0, 5})}),
-                       node("B", {20, 0, 0}, false, {node("B1", {0, 0, 5})}),
+                      {node("A", {10, 0, 0}, true, json::array({node("A1", {0, 0, 5})})),
+                       node("B", {20, 0, 0}, false, json::array({node("B1", {0, 0, 5})})),
                        node("C", {30, 0, 0})});
     route["behaviours"] = {{{"class", "PathScript"}, {"fields", {{"rayColor", {1, 0, 0, 1}}}}}};
-    json single = node("Single", {0, 0, 0}, true, {node("Only", {1, 1, 1})});
+    json single = node("Single", {0, 0, 0}, true, json::array({node("Only", {1, 1, 1})}));
     single["behaviours"] = {{{"class", "PathScript"}}};
-    json empty = node("Empty", {0, 0, 0}, true, {node("Off", {1, 1, 1}, false)});
+    json empty = node("Empty", {0, 0, 0}, true, json::array({node("Off", {1, 1, 1}, false)}));
     empty["behaviours"] = {{{"class", "PathScript"}}};
     world.loadJson({{"objects", {route, single, empty}}});
   }

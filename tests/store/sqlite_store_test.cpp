@@ -1,8 +1,14 @@
 #include "engine/store/sqlite_store.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <random>
 #include <cctype>
+#include <functional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -281,6 +287,116 @@ TEST(SqliteStore, UnwritableFolderKeepsWorkingInMemory) {
   EXPECT_EQ(store.all(), (std::map<std::string, int32_t>{{"TotalScore", 1000}, {"lv1", 1}}));
   store.commit();
   EXPECT_EQ(log.lines().size(), 1u);  // said once
+}
+
+TEST(SqliteStore, WhatStandsInTheFilesPlaceIsKeptAsideAndSavingGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& db)> block;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& db) { fs::create_directories(db / "inside"); }},
+      {"a broken link", [](const fs::path& db) { fs::create_symlink(db.parent_path() / "gone", db); }},
+      {"a link to a folder",
+       [](const fs::path& db) {
+         fs::create_directories(db.parent_path() / "elsewhere");
+         fs::create_directory_symlink(db.parent_path() / "elsewhere", db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.block(dir.db());
+    LogCapture log;
+    {
+      SqliteStore store(dir.path());
+      EXPECT_EQ(store.notice(), "");
+      store.setInt("lv1", 1);
+      store.commit();
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    auto aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(log.contains(aside[0])) << log.lines()[0];
+    EXPECT_TRUE(fs::is_symlink(dir.path() / aside[0]) || fs::is_directory(dir.path() / aside[0]));
+    EXPECT_EQ(SqliteStore(dir.path()).getInt("lv1"), 1);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.db())));
+  }
+}
+
+TEST(SqliteStore, FullDiskKeepsTheWritesSaysSoAndSavesThemOnceThereIsRoom) {
+  FullDiskVfs disk;
+  ScratchDir dir;
+  LogCapture log;
+  {
+    SqliteStore store(dir.path());
+    store.setInt("TotalScore", 1000);
+    store.commit();
+    disk.full = true;
+    store.setInt("TotalScore", 2000);
+    store.setInt("lv1", 1);
+    for (int frame = 0; frame < 10; ++frame) store.commit();
+    EXPECT_NE(store.notice().find("the disk is full"), std::string::npos) << store.notice();
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(store.getInt("TotalScore"), 2000);
+    disk.full = false;
+    store.commit();
+    EXPECT_EQ(store.notice(), "");
+    disk.full = true;  // nothing pending: closing writes nothing
+  }
+  disk.full = false;
+  EXPECT_EQ(SqliteStore(dir.path()).all(), (std::map<std::string, int32_t>{{"TotalScore", 2000}, {"lv1", 1}}));
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// Runs `body` in a child process that cannot write where its owner has not let it: as nobody
+// when the test runs as root, who writes anywhere. Returns the child's exit status.
+int asNobody(const fs::path& tree, const std::function<int()>& body) {
+  const uid_t nobody = 65534;
+  if (geteuid() == 0)
+    for (auto& e : fs::recursive_directory_iterator(tree)) {
+      if (lchown(e.path().c_str(), nobody, nobody) != 0) return 100;
+    }
+  if (geteuid() == 0 && lchown(tree.c_str(), nobody, nobody) != 0) return 100;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(101);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+TEST(SqliteStore, ReadOnlyFolderShowsItsProgressAndSavesOnceWritable) {
+  ScratchDir dir;
+  {
+    SqliteStore store(dir.path());
+    store.setInt("TotalScore", 4200);
+    store.setInt("lv3", 1);
+  }
+  // Each step that goes wrong exits with its own number.
+  int status = asNobody(dir.path(), [&] {
+    if (chmod(dir.path().c_str(), 0555) != 0) return 1;
+    {
+      LogCapture log;
+      SqliteStore store(dir.path());
+      if (store.getInt("TotalScore") != 4200 || store.getInt("lv3") != 1) return 2;
+      if (store.notice().find("read-only") == std::string::npos) return 3;
+      if (log.lines().size() != 1) return 4;
+      store.setInt("lv4", 1);
+      for (int frame = 0; frame < 3 * SqliteStore::kRetryFrames; ++frame) store.commit();
+      if (store.getInt("lv4") != 1 || log.lines().size() != 1) return 5;
+      if (chmod(dir.path().c_str(), 0755) != 0) return 6;
+      for (int frame = 0; frame <= SqliteStore::kRetryFrames; ++frame) store.commit();
+      if (!store.notice().empty()) return 7;
+    }
+    SqliteStore again(dir.path());
+    auto want = std::map<std::string, int32_t>{{"TotalScore", 4200}, {"lv3", 1}, {"lv4", 1}};
+    return again.all() == want ? 0 : 8;
+  });
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

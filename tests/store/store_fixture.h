@@ -87,3 +87,69 @@ class RawDb {
 };
 
 }  // namespace pk::test
+
+namespace pk::test {
+
+// While alive, the default SQLite file system: the real one, except that every write fails as on
+// a full disk while `full` is set.
+class FullDiskVfs {
+ public:
+  FullDiskVfs() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "pk-full-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FullDiskVfs() { sqlite3_vfs_unregister(&vfs_); }
+  FullDiskVfs(const FullDiskVfs&) = delete;
+  FullDiskVfs& operator=(const FullDiskVfs&) = delete;
+
+  bool full = false;
+
+ private:
+  struct File {
+    sqlite3_file file;
+    FullDiskVfs* owner;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+
+  template <class T> struct Forward;
+  template <class R, class... A> struct Forward<R (*)(sqlite3_file*, A...)> {
+    template <R (*sqlite3_io_methods::*M)(sqlite3_file*, A...)>
+    static R call(sqlite3_file* f, A... a) {
+      sqlite3_file* r = of(f)->real();
+      return (r->pMethods->*M)(r, a...);
+    }
+  };
+#define PK_FORWARD(name) Forward<decltype(sqlite3_io_methods::name)>::call<&sqlite3_io_methods::name>
+
+  static int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+    if (of(f)->owner->full) return SQLITE_FULL;
+    return PK_FORWARD(xWrite)(f, data, n, at);
+  }
+  static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    static const sqlite3_io_methods methods = {
+        3, PK_FORWARD(xClose), PK_FORWARD(xRead), &write, PK_FORWARD(xTruncate), PK_FORWARD(xSync),
+        PK_FORWARD(xFileSize), PK_FORWARD(xLock), PK_FORWARD(xUnlock), PK_FORWARD(xCheckReservedLock),
+        PK_FORWARD(xFileControl), PK_FORWARD(xSectorSize), PK_FORWARD(xDeviceCharacteristics),
+        PK_FORWARD(xShmMap), PK_FORWARD(xShmLock), PK_FORWARD(xShmBarrier), PK_FORWARD(xShmUnmap),
+        PK_FORWARD(xFetch), PK_FORWARD(xUnfetch)};
+#undef PK_FORWARD
+    auto* self = static_cast<FullDiskVfs*>(vfs->pAppData);
+    File* file = of(f);
+    file->owner = self;
+    file->file.pMethods = nullptr;
+    int rc = self->base_->xOpen(self->base_, name, file->real(), flags, outFlags);
+    if (file->real()->pMethods) file->file.pMethods = &methods;
+    return rc;
+  }
+
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+};
+
+}  // namespace pk::test

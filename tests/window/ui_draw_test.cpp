@@ -137,5 +137,21 @@ TEST_F(UiList, APressedButtonDrawsLighterAndSmaller) {
   EXPECT_LT(find(after, "text", UiItem::Text)->text.size, find(before, "text", UiItem::Text)->text.size);
 }
 
+TEST(UiNotice, AStripAtTheFootOverEverythingAndNothingWithoutText) {
+  UiDrawList list(3);
+  appendNotice(list, "", 1280, 720);
+  EXPECT_EQ(list.size(), 3u);
+  appendNotice(list, "Progress is not being saved", 1280, 720);
+  ASSERT_GT(list.size(), 4u);
+  const UiItem& text = list.back();
+  ASSERT_EQ(text.kind, UiItem::Text);
+  EXPECT_EQ(text.text.text, "Progress is not being saved");
+  EXPECT_GT(text.text.box.y, 720 * 0.85f);
+  EXPECT_LE(text.text.box.y + text.text.box.h, 720.0f);
+  std::vector<UiPoly> strip;
+  for (size_t i = 3; i + 1 < list.size(); ++i) strip.push_back(list[i].poly);
+  EXPECT_GT(totalArea(strip), 0.9f * text.text.box.w * text.text.box.h);  // a backing behind the words
+}
+
 }  // namespace
 }  // namespace pk::engine

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -86,6 +88,39 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
   return std::nullopt;
 }
 
+// A script is a file (or a pipe) of at most this many bytes; /dev/zero is not one.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+
+bool readScript(const std::string& path, std::string* text, std::string* why) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      *why = "it is a folder";
+      return false;
+    }
+    file.open(path, std::ios::binary);
+    if (!file) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    in = &file;
+  }
+  text->assign(kMaxScriptBytes + 1, '\0');
+  in->read(text->data(), std::streamsize(text->size()));
+  text->resize(size_t(in->gcount()));
+  if (in->bad()) {
+    *why = "read error";
+    return false;
+  }
+  if (text->size() > kMaxScriptBytes) {
+    *why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+    return false;
+  }
+  return true;
+}
+
 std::filesystem::path defaultDataDir() {
   char* p = SDL_GetPrefPath("parking", "parking");
   std::filesystem::path dir = p ? p : ".";
@@ -112,20 +147,11 @@ int runApp(int argc, char** argv) {
   std::string scriptText, scriptName = opt.script;
   std::vector<ScriptLine> lines;
   if (opt.hasScript) {
-    if (opt.script == "-") {
-      std::stringstream ss;
-      ss << std::cin.rdbuf();
-      scriptText = ss.str();
-      scriptName = "<stdin>";
-    } else {
-      std::ifstream in(opt.script);
-      if (!in) {
-        std::fprintf(stderr, "parking: cannot read script \"%s\"\n", opt.script.c_str());
-        return kUsageError;
-      }
-      std::stringstream ss;
-      ss << in.rdbuf();
-      scriptText = ss.str();
+    std::string why;
+    if (opt.script == "-") scriptName = "<stdin>";
+    if (!readScript(opt.script, &scriptText, &why)) {
+      std::fprintf(stderr, "parking: cannot read script \"%s\": %s\n", opt.script.c_str(), why.c_str());
+      return kUsageError;
     }
     if (auto err = parseScript(scriptText, scriptName, &lines)) {
       std::fprintf(stderr, "%s\n", err->message().c_str());
@@ -172,7 +198,11 @@ int runApp(int argc, char** argv) {
   } else {
     engine.preferences() = PreferencesFile(dataDir / "preferences.json");
   }
-  engine.endOfFrame = [&] { store->commit(); };
+  engine.app().notice = store->notice();
+  engine.endOfFrame = [&] {
+    store->commit();
+    if (store->notice() != engine.app().notice) engine.app().notice = store->notice();
+  };
 #ifdef __EMSCRIPTEN__
   PageProbe::attach(engine, *store);
 #endif

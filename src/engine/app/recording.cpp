@@ -1,7 +1,10 @@
 #include "engine/app/recording.h"
 
 #include <cmath>
+#include <limits>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace pk::engine {
 
@@ -18,7 +21,7 @@ json vec3(Vec3 v) { return json::array({v.x, v.y, v.z}); }
 bool readFloat(const json& j, float* out) {
   if (!j.is_number()) return false;
   double v = j.get<double>();
-  if (!std::isfinite(v)) return false;
+  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) return false;  // inf as a float
   *out = float(v);
   return true;
 }
@@ -143,6 +146,15 @@ void Recording::write(std::ostream& out) const {
 }
 
 std::optional<Recording> Recording::read(const std::string& path, std::string* error) {
+  // A recording is a file of bounded size, its lines shallow: /dev/zero or a nest of a million
+  // brackets would take the memory or the stack.
+  constexpr uintmax_t kMaxBytes = 256u << 20;
+  constexpr int kMaxDepth = 64;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxBytes || ec) {
+    *error = "\"" + path + "\" is not a recording file of at most 256 MiB";
+    return std::nullopt;
+  }
   std::ifstream in(path);
   if (!in) {
     *error = "cannot read \"" + path + "\"";
@@ -159,8 +171,16 @@ std::optional<Recording> Recording::read(const std::string& path, std::string* e
   while (std::getline(in, line)) {
     ++number;
     if (line.empty()) continue;
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    json j;
+    try {
+      j = json::parse(line, [&](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxDepth) throw std::length_error("nested too deep");
+        return true;
+      });
+    } catch (const std::exception&) {
+      return fail("not a JSON object");
+    }
+    if (!j.is_object()) return fail("not a JSON object");
     if (number == 1) {
       if (j.value("recording", std::string()) != "parking") return fail("not a recording of this game");
       r.version = j.value("version", std::string());

@@ -50,6 +50,21 @@ std::optional<ScriptError> parseScript(const std::string& text, const std::strin
 
 namespace {
 
+// Text that came from outside (a store key) may not be UTF-8: print it replaced, never abort.
+std::string line(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+bool isUtf8(const std::string& s) {
+  try {
+    (void)json(s).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+// Levels lie within a few kilometres; much further a float position turns infinite.
+constexpr double kMaxTeleport = 1e6;
+
 double round4(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
 json vec(Vec3 v) { return json::array({round4(v.x), round4(v.y), round4(v.z)}); }
 
@@ -181,6 +196,7 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     if (args != 2) return usage("store KEY VALUE");
     auto v = toInt(w[2]);
     if (!v || *v < INT32_MIN || *v > INT32_MAX) return "store needs a 32-bit integer value";
+    if (!isUtf8(w[1])) return "store needs a key of UTF-8 text";
     InputEvent e;
     e.kind = InputEvent::Kind::Store;
     e.text = w[1];
@@ -196,6 +212,7 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     for (int i = 0; i < 4; ++i) {
       auto n = toNum(w[size_t(i) + 2]);
       if (!n) return "teleport needs numbers for X Y Z HEADING";
+      if (std::fabs(*n) > kMaxTeleport) return "teleport needs X Y Z HEADING within 1000000 of 0";
       v[i] = *n;
     }
     InputEvent e;
@@ -285,7 +302,7 @@ std::string ScriptRunner::printScene() {
     for (auto& b : host_.visibleBanners()) banners.push_back(b);
   j["ads"] = {{"banners", banners},
               {"interstitials", host_.interstitialsShown ? host_.interstitialsShown() : 0}};
-  return j.dump();
+  return line(j);
 }
 
 std::string ScriptRunner::printObject(SceneObject o) {
@@ -306,7 +323,7 @@ std::string ScriptRunner::printObject(SceneObject o) {
   }
   if (d.label) j["text"] = d.label->text;
   if (d.rigidBody) j["kinematic"] = d.rigidBody->kinematic;
-  return j.dump();
+  return line(j);
 }
 
 std::string ScriptRunner::listObjects(const std::string* below) {
@@ -338,7 +355,7 @@ std::string ScriptRunner::listObjects(const std::string* below) {
                    {"layer", d.layer},
                    {"position", vec(sc.worldPosition(i))}});
   }
-  return arr.dump();
+  return line(arr);
 }
 
 }  // namespace pk::engine

@@ -14,6 +14,7 @@ struct SqliteHandle final : StoreHandle {
   explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir) { store = &sqlite; }
   void commit() override { sqlite.commit(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
+  const std::string& notice() const override { return sqlite.notice(); }
 };
 struct MemoryHandle final : StoreHandle {
   MemoryStore memory;
@@ -36,6 +37,7 @@ struct BrowserHandle final : StoreHandle {
     if (sqlite.commit() || browser.changed()) browser.save();
   }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
+  const std::string& notice() const override { return sqlite.notice(); }
 };
 #endif
 }  // namespace

@@ -14,6 +14,11 @@ struct StoreHandle {
   SettingsStore* store = nullptr;
   virtual void commit() = 0;
   virtual std::map<std::string, int32_t> all() = 0;
+  // A line for the player while progress is not being saved; empty while it is.
+  virtual const std::string& notice() const {
+    static const std::string none;
+    return none;
+  }
 };
 
 std::unique_ptr<StoreHandle> openStore(const std::filesystem::path& dataDir);

@@ -409,6 +409,7 @@ class SdlWindow final : public Window {
           if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list_, *r, std::max(3.0f, 8 * engine_.ui().scale()));
       }
       if (HouseAdService* ads = HouseAdService::current()) appendAds(list_, ads->drawList(float(drawW_), float(drawH_)));
+      appendNotice(list_, engine_.app().notice, float(drawW_), float(drawH_));
       painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
     }
     if (view_.replayingCrash) drawReplayCaption();

@@ -47,8 +47,8 @@ void AppServices::openUrl(std::string_view url) {
 #else
   reapLaunches();
   std::string arg(url);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
+  std::string prog = launcher;
+  char* argv[] = {prog.data(), arg.data(), nullptr};
   // The launcher's own chatter (a line per browser it tries) stays out of our log.
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
@@ -56,10 +56,10 @@ void AppServices::openUrl(std::string_view url) {
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   pid_t pid;
-  int rc = posix_spawnp(&pid, "xdg-open", &quiet, nullptr, argv, environ);
+  int rc = posix_spawnp(&pid, prog.c_str(), &quiet, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&quiet);
   if (rc != 0) {
-    Log::write("cannot open " + arg + ": xdg-open is not installed");
+    Log::write("cannot open " + arg + ": " + prog + " is not installed");
     return;
   }
   launches_.push_back({pid, arg});

@@ -101,8 +101,10 @@ class AppServices final : public App {
   bool launching() const { return !launches_.empty(); }
 
   bool launchBrowser = true;       // false: record the address only
+  std::string launcher = "xdg-open";  // the program given the address
   bool quitRequested = false;
   std::vector<std::string> opened; // every address accepted, in order
+  std::string notice;              // shown over the game while not empty (progress not saved)
 
  private:
   struct Launch {

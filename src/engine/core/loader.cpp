@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -91,7 +93,11 @@ void checkKeys(const json& j, const Ctx& c, std::initializer_list<const char*> a
 
 float num(const json& j, const Ctx& c) {
   if (!j.is_number()) c.fail("expected a number");
-  return j.get<float>();
+  double v = j.get<double>();
+  // Beyond a float's range the value would turn infinite in the scene.
+  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+    c.fail("number out of range");
+  return float(v);
 }
 int32_t integer(const json& j, const Ctx& c) {
   if (!j.is_number_integer()) c.fail("expected an integer");
@@ -205,6 +211,89 @@ void checkModuleComponent(const json& j, const Ctx& c, const std::vector<KeyRule
   }
 }
 
+// Where the parser is, as a JSON pointer, so what it finds wrong names its place; and how
+// deep it is, so a deep file stops before it is built.
+class ParsePlace {
+ public:
+  // False when a container would open deeper than the limit.
+  bool event(json::parse_event_t e, const json& parsed) {
+    using E = json::parse_event_t;
+    switch (e) {
+      case E::object_start:
+      case E::array_start:
+        if (frames_.size() >= size_t(SceneLoader::kMaxJsonDepth)) return false;
+        frames_.push_back({e == E::array_start, 0, {}});
+        break;
+      case E::key:
+        if (!frames_.empty() && parsed.is_string()) frames_.back().key = parsed.get<std::string>();
+        break;
+      case E::object_end:
+      case E::array_end:
+        if (!frames_.empty()) frames_.pop_back();
+        advance();
+        break;
+      case E::value:
+        advance();
+        break;
+    }
+    return true;
+  }
+  std::string pointer() const {
+    std::string p;
+    for (const Frame& f : frames_) {
+      p += '/';
+      if (f.array) {
+        p += std::to_string(f.index);
+        continue;
+      }
+      for (char ch : f.key) p += ch == '~' ? "~0" : ch == '/' ? "~1" : std::string(1, ch);
+    }
+    return p;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index;
+    std::string key;
+  };
+  void advance() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  std::vector<Frame> frames_;
+};
+
+// The deepest nesting of arrays and objects, walked without recursion.
+int nestingDepth(const json& doc) {
+  int deepest = 0;
+  std::vector<std::pair<const json*, int>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    deepest = std::max(deepest, depth);
+    if (depth > SceneLoader::kMaxJsonDepth) break;
+    for (const json& v : *j) stack.push_back({&v, depth + 1});
+  }
+  return deepest;
+}
+
+// A prefab or level name is a relative path of plain parts inside its folder.
+bool isAssetName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = std::min(name.find('/', start), name.size());
+    std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char ch : part)
+      if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.' || ch == ' '))
+        return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // A prefab's "{key}" texts filled in from the object's "with" (one UI for three controllers).
 void fillIn(json& j, const json& with, const Ctx& c) {
   if (!with.is_object()) c.fail("expected an object of texts");
@@ -238,6 +327,8 @@ struct SceneLoader::Pending {
   };
   std::vector<FieldRef> fields;
   std::vector<ButtonRef> buttons;
+  std::map<std::string, json> prefabs;  // each prefab file parsed once per scene
+  size_t prefabUses = 0;
   std::vector<ButtonRef> carStats;  // labels that show a car's figure
   std::set<std::string> sceneOwn;                 // the scene file's own materials
   std::map<std::string, json> materialSource;  // what prefabs and levels brought, to catch a clash
@@ -247,15 +338,36 @@ SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry)
     : assets_(std::move(assetsDir)), registry_(registry) {}
 
 json SceneLoader::parseFile(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) throw ContentError(path.string(), "", "cannot open the file");
-  std::stringstream ss;
-  ss << in.rdbuf();
+  const std::string file = path.string();
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) throw ContentError(file, "", "cannot open the file");
+  // A device, pipe or folder could be read without end.
+  if (!fs::is_regular_file(st)) throw ContentError(file, "", "not a regular file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ContentError(file, "", "cannot open the file");
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  return parseText(text, file);
+}
+
+json SceneLoader::parseText(const std::string& text, const std::string& file) {
+  if (text.size() > kMaxFileBytes)
+    throw ContentError(file, "", "larger than " + std::to_string(kMaxFileBytes) + " bytes");
+  ParsePlace place;
   try {
-    return json::parse(ss.str());
-  } catch (const json::parse_error& e) {
+    return json::parse(text, [&](int, json::parse_event_t e, json& parsed) {
+      if (!place.event(e, parsed))
+        throw ContentError(file, place.pointer(),
+                           "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      return true;
+    });
+  } catch (const json::out_of_range& e) {
+    throw ContentError(file, place.pointer(), "number out of range (" + std::string(e.what()) + ")");
+  } catch (const json::exception& e) {
     std::string what = e.what();
-    throw ContentError(path.string(), "", "malformed JSON (" + what + ")");
+    throw ContentError(file, "", "malformed JSON (" + what + ")");
   }
 }
 
@@ -267,30 +379,48 @@ std::unique_ptr<Scene> SceneLoader::load(const std::string& name, int buildIndex
 }
 
 json SceneLoader::expandPrefab(const json& obj, const std::string& file, const std::string& ptr,
-                               int depth) const {
+                               int depth, Pending& pending) const {
   Ctx c{file, ptr};
   if (!obj.is_object()) c.fail("expected an object");
   if (!obj.contains("prefab")) return obj;
-  if (depth > 8) c.fail("prefabs nest too deep");
+  if (depth >= kMaxPrefabDepth) c.fail("prefabs nest too deep");
+  if (++pending.prefabUses > kMaxPrefabUses)
+    c.at("prefab").fail("more than " + std::to_string(kMaxPrefabUses) + " prefab uses in one scene");
   std::string prefab = str(obj["prefab"], c.at("prefab"));
-  if (prefab.find("..") != std::string::npos) c.at("prefab").fail("bad prefab name");
-  fs::path path = assets_ / "prefabs" / (prefab + ".json");
+  if (!isAssetName(prefab)) c.at("prefab").fail("bad prefab name");
+  const fs::path path = assets_ / "prefabs" / (prefab + ".json");
   json base;
   try {
-    base = parseFile(path);
-    if (obj.contains("with")) fillIn(base, obj["with"], c.at("with"));
-    base = expandPrefab(base, path.string(), "", depth + 1);
+    auto cached = pending.prefabs.find(prefab);
+    if (cached == pending.prefabs.end()) {
+      // A link may lead elsewhere; what it reaches must still lie in the prefab folder.
+      std::error_code ec;
+      fs::path real = fs::canonical(path, ec), realFolder = fs::canonical(assets_ / "prefabs", ec);
+      if (!real.empty() && !realFolder.empty()) {
+        auto rel = real.lexically_relative(realFolder);
+        if (rel.empty() || *rel.begin() == "..")
+          throw ContentError(path.string(), "", "the file lies outside the prefab folder");
+      }
+      cached = pending.prefabs.emplace(prefab, parseFile(path)).first;
+    }
+    if (obj.contains("with")) {
+      json filled = cached->second;
+      fillIn(filled, obj["with"], c.at("with"));
+      base = expandPrefab(filled, path.string(), "", depth + 1, pending);
+    } else {
+      base = expandPrefab(cached->second, path.string(), "", depth + 1, pending);
+    }
   } catch (const ContentError& e) {
     c.at("prefab").fail("in prefab \"" + prefab + "\": " + e.what());
   }
-  json patch = obj;
-  patch.erase("prefab");
-  patch.erase("with");
-  if (patch.contains("materials")) c.at("materials").fail("materials belong in the scene or the prefab file");
-  json extraChildren = patch.contains("children") ? patch["children"] : json::array();
-  patch.erase("children");
+  if (obj.contains("materials")) c.at("materials").fail("materials belong in the scene or the prefab file");
+  json patch = json::object();
+  for (auto& [key, v] : obj.items())
+    if (key != "prefab" && key != "children" && key != "with") patch[key] = v;
   base.merge_patch(patch);
   if (!base.contains("children")) base["children"] = json::array();
+  static const json kNoChildren = json::array();
+  const json& extraChildren = obj.contains("children") ? obj["children"] : kNoChildren;
   for (auto& ch : extraChildren) {
     // A child named like one of the prefab's is laid over it (a car's own paint).
     json* same = nullptr;
@@ -306,7 +436,7 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
 json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr) const {
   Ctx c{file, ptr};
   std::string name = str(obj["level"], c.at("level"));
-  if (name.find("..") != std::string::npos) c.at("level").fail("bad level name");
+  if (!isAssetName(name)) c.at("level").fail("bad level name");
   fs::path path = assets_ / "levels" / (name + ".json");
   json built;
   try {
@@ -333,9 +463,14 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
                                   const std::string& ptr, uint32_t parent, Pending& pending,
                                   int depth) const {
   Ctx c{file, ptr};
-  if (depth > 64) c.fail("objects nest too deep");
-  json obj = raw.is_object() && raw.contains("level") ? expandLevel(raw, file, ptr)
-                                                      : expandPrefab(raw, file, ptr, 0);
+  if (depth > kMaxObjectDepth) c.fail("objects nest too deep");
+  if (scene.size() >= kMaxSceneObjects)
+    c.fail("more than " + std::to_string(kMaxSceneObjects) + " objects in one scene");
+  // Copied only when a level or prefab is laid under it: a deep tree is not copied at every level.
+  json expanded;
+  if (raw.is_object() && raw.contains("level")) expanded = expandLevel(raw, file, ptr);
+  else if (raw.is_object() && raw.contains("prefab")) expanded = expandPrefab(raw, file, ptr, 0, pending);
+  const json& obj = expanded.is_null() ? raw : expanded;
   if (obj.contains("materials")) {
     // Prefabs and levels bring the materials they name; the scene's own come first. Two of
     // them defining one name differently would make a car look different by load order.
@@ -349,11 +484,10 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
         mc.at(mname).fail("material \"" + mname + "\" is already defined differently in this scene");
       if (fresh) scene.materials[mname] = material(mname, mj, mc.at(mname));
     }
-    obj.erase("materials");
   }
   checkKeys(obj, c,
             {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
-             "behaviours", "children"});
+             "behaviours", "children", "materials"});
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
 
   uint32_t i = scene.create(str(obj["name"], c.at("name")), parent);
@@ -543,6 +677,8 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
                                           const std::string& name, int buildIndex,
                                           const Services* services) const {
   Ctx c{file, ""};
+  if (nestingDepth(doc) > kMaxJsonDepth)
+    c.fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   checkKeys(doc, c, {"name", "skybox", "materials", "objects"});
   auto scene = std::make_unique<Scene>(name, buildIndex, services);
   Pending pending;

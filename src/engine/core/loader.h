@@ -25,6 +25,14 @@ class ContentError : public std::runtime_error {
 
 class SceneLoader {
  public:
+  // Bounds on content, each checked before the work it bounds.
+  static constexpr size_t kMaxFileBytes = 8u << 20;   // a scene or prefab file
+  static constexpr int kMaxJsonDepth = 256;           // arrays and objects inside one another
+  static constexpr int kMaxObjectDepth = 64;          // objects below objects, prefabs included
+  static constexpr size_t kMaxSceneObjects = 20000;   // objects in one scene
+  static constexpr int kMaxPrefabDepth = 8;           // prefabs whose root is another prefab
+  static constexpr size_t kMaxPrefabUses = 4096;      // prefab expansions in one scene
+
   SceneLoader(std::filesystem::path assetsDir, const Registry& registry);
 
   // Builds a scene from assets/scenes/<name>.json; throws ContentError.
@@ -34,7 +42,10 @@ class SceneLoader {
   std::unique_ptr<Scene> build(const nlohmann::json& doc, const std::string& file,
                                const std::string& name, int buildIndex,
                                const Services* services) const;
+  // Reads and parses a regular file of at most kMaxFileBytes; throws ContentError.
   static nlohmann::json parseFile(const std::filesystem::path& path);
+  // Parses text already in hand as the file `file`, within the same limits; throws ContentError.
+  static nlohmann::json parseText(const std::string& text, const std::string& file);
 
   const std::filesystem::path& assetsDir() const { return assets_; }
 
@@ -46,7 +57,7 @@ class SceneLoader {
   nlohmann::json expandLevel(const nlohmann::json& obj, const std::string& file,
                              const std::string& pointer) const;
   nlohmann::json expandPrefab(const nlohmann::json& obj, const std::string& file,
-                              const std::string& pointer, int depth) const;
+                              const std::string& pointer, int depth, Pending& pending) const;
 
   std::filesystem::path assets_;
   const Registry& registry_;

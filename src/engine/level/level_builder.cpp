@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 #include "engine/level/level_parts.h"
 
@@ -36,7 +37,10 @@ void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowe
 }
 float num(const json& j, const Ctx& c) {
   if (!j.is_number()) c.fail("expected a number");
-  return j.get<float>();
+  double v = j.get<double>();
+  // Beyond a float's range the value would turn infinite in the scene.
+  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) c.fail("number out of range");
+  return float(v);
 }
 float num(const json& j, const char* key, float fallback, const Ctx& c) {
   return j.contains(key) ? num(j[key], c.at(key)) : fallback;

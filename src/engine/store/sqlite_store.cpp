@@ -95,30 +95,68 @@ std::string errorOf(sqlite3* db, int rc) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) {
+SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) { open(); }
+
+void SqliteStore::unsaved(const std::string& log, const std::string& forPlayer) {
+  notice_ = "Progress is not being saved: " + forPlayer + ". Retrying.";
+  if (log != lastLog_) Log::write("settings store: " + log);
+  lastLog_ = log;
+  retryIn_ = kRetryFrames;
+}
+
+void SqliteStore::open() {
+  const fs::path dir = path_.parent_path();
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    Log::write("settings store: cannot create " + dir.string() + ": " + ec.message() +
-               "; progress is kept in memory only");
+    unsaved("cannot create " + dir.string() + ": " + ec.message() + "; progress is kept in memory only",
+            "the save folder cannot be made");
     return;
   }
   std::string why;
+  fs::file_type type = fs::status(path_, ec).type();
+  if (present(path_) && type != fs::file_type::regular) {
+    // A folder, a broken link or a device where the file belongs: in the way, like a damaged file.
+    std::string kind = type == fs::file_type::directory   ? "a folder"
+                       : type == fs::file_type::not_found ? "a broken link"
+                                                          : "not a file";
+    std::string moveWhy;
+    std::string aside = keepAside(path_, &moveWhy);
+    if (aside.empty()) {
+      unsaved(path_.string() + " is " + kind + " and cannot be kept aside (" + moveWhy +
+                  "); progress is kept in memory only",
+              "the save file is blocked");
+      return;
+    }
+    Log::write("settings store: " + path_.string() + " is " + kind + "; kept aside as " + aside +
+               ", starting with an empty store");
+  }
   if (present(path_)) {
+    Values before = saved_;
     switch (openExisting(&why)) {
       case Opened::ok:
+        if (!db_) return;  // read-only, said so
+        break;
+      case Opened::unavailable: {
+        std::string roWhy;
+        if (readOnly(&roWhy)) {
+          unsaved("cannot write " + path_.string() + ": " + why + "; its progress shows, new progress is kept in memory only",
+                  "the save folder is read-only");
+        } else {
+          saved_ = std::move(before);  // a retry that reads nothing keeps what an earlier one read
+          unsaved("cannot open " + path_.string() + ": " + why + "; progress is kept in memory only",
+                  "the save file cannot be opened");
+        }
         return;
-      case Opened::unavailable:
-        Log::write("settings store: cannot open " + path_.string() + ": " + why +
-                   "; progress is kept in memory only");
-        return;
+      }
       case Opened::damaged: {
         saved_.clear();
         std::string moveWhy;
         std::string aside = keepAside(path_, &moveWhy);
         if (aside.empty()) {
-          Log::write("settings store: " + path_.string() + " is damaged (" + why +
-                     ") and cannot be kept aside (" + moveWhy + "); progress is kept in memory only");
+          unsaved(path_.string() + " is damaged (" + why + ") and cannot be kept aside (" + moveWhy +
+                      "); progress is kept in memory only",
+                  "the save file is damaged");
           return;
         }
         Log::write("settings store: " + path_.string() + " is damaged (" + why + "); kept aside as " +
@@ -131,17 +169,22 @@ SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) {
     std::string moveWhy;
     std::string aside = keepAside(path_, &moveWhy);
     if (aside.empty()) {
-      Log::write("settings store: journal files without " + path_.string() + " cannot be kept aside (" +
-                 moveWhy + "); progress is kept in memory only");
+      unsaved("journal files without " + path_.string() + " cannot be kept aside (" + moveWhy +
+                  "); progress is kept in memory only",
+              "the save folder is blocked");
       return;
     }
     Log::write("settings store: journal files without " + path_.string() + " kept aside as " + aside + "-*");
   }
-  if (!createFresh(&why)) {
+  if (!db_ && !createFresh(&why)) {
     close();
-    Log::write("settings store: cannot create " + path_.string() + ": " + why +
-               "; progress is kept in memory only");
+    unsaved("cannot create " + path_.string() + ": " + why + "; progress is kept in memory only",
+            "the save file cannot be made");
+    return;
   }
+  if (!lastLog_.empty()) Log::write("settings store: saving to " + path_.string() + " again");
+  lastLog_.clear();
+  notice_.clear();
 }
 
 SqliteStore::~SqliteStore() {
@@ -216,21 +259,15 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   }
 
   rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr);
-  if (rc != SQLITE_OK) return failSchema(rc);
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    // Only a text key with an integer inside 32 bits counts; anything else reads as absent.
-    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) continue;
-    int64_t v = sqlite3_column_int64(st, 1);
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
-    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    saved_.emplace(std::string(key, sqlite3_column_bytes(st, 0)), static_cast<int32_t>(v));
-  }
   sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return fail(rc, errorOf(db_, rc));
+  if (rc != SQLITE_OK) return failSchema(rc);
+  std::string readWhy;
+  if (!readValues(&readWhy)) return fail(sqlite3_errcode(db_), readWhy);
 
   if (sqlite3_db_readonly(db_, "main") == 1) {
     close();  // keep what was read, write nowhere
-    Log::write("settings store: " + path_.string() + " is read-only; progress is kept in memory only");
+    unsaved(path_.string() + " is read-only; its progress shows, new progress is kept in memory only",
+            "the save file is read-only");
     return Opened::ok;
   }
 
@@ -243,6 +280,56 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
 
   return Opened::ok;
+}
+
+bool SqliteStore::readValues(std::string* why) {
+  saved_.clear();
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      // Only a text key with an integer inside 32 bits counts; anything else reads as absent.
+      if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) continue;
+      int64_t v = sqlite3_column_int64(st, 1);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
+      const char* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      saved_.emplace(std::string(key, sqlite3_column_bytes(st, 0)), static_cast<int32_t>(v));
+    }
+  }
+  sqlite3_finalize(st);
+  if (rc == SQLITE_DONE) return true;
+  *why = errorOf(db_, rc);
+  saved_.clear();
+  return false;
+}
+
+bool SqliteStore::readOnly(std::string* why) {
+  // A folder that cannot be written keeps SQLite from its log files; the file alone still reads,
+  // as it is when a log is there, else as it stands (immutable: nothing else writes it now).
+  std::string uri = "file:";
+  for (char ch : path_.string()) {
+    if (ch == '?' || ch == '#' || ch == '%') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+      uri += hex;
+    } else {
+      uri += ch;
+    }
+  }
+  for (const char* params : {"?mode=ro", "?immutable=1"}) {
+    int rc = sqlite3_open_v2((uri + params).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+      bool ok = readValues(why);
+      close();
+      if (ok) return true;
+    } else {
+      *why = errorOf(db_, rc);
+      close();
+    }
+  }
+  return false;
 }
 
 bool SqliteStore::createFresh(std::string* why) {
@@ -296,39 +383,53 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
 
 bool SqliteStore::commit() {
   if (pending_.empty()) return false;
-  if (db_) {
-    int rc = sqlite3_step(begin_);
-    sqlite3_reset(begin_);
-    for (auto it = pending_.begin(); rc == SQLITE_DONE && it != pending_.end(); ++it) {
-      sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
-      sqlite3_bind_int64(upsert_, 2, it->second);
-      rc = sqlite3_step(upsert_);
-      sqlite3_reset(upsert_);
-    }
-    sqlite3_clear_bindings(upsert_);
-    if (rc == SQLITE_DONE) {
-      rc = sqlite3_step(end_);
-      sqlite3_reset(end_);
-    }
-    if (rc != SQLITE_DONE) {
-      std::string why = sqlite3_errmsg(db_);
-      if (!sqlite3_get_autocommit(db_)) {
-        sqlite3_step(rollback_);
-        sqlite3_reset(rollback_);
-      }
-      // The writes stay pending and go with the next frame's commit.
-      if (!failing_)
-        Log::write("settings store: cannot save to " + path_.string() + ": " + why + "; will retry");
-      failing_ = true;
+  if (!db_) {
+    // In memory only: the writes wait in pending_ while the file is tried again now and then.
+    if (retryIn_ > 0) {
+      --retryIn_;
       return false;
     }
-    failing_ = false;
+    open();
+    if (!db_) return false;
   }
+  int rc = sqlite3_step(begin_);
+  sqlite3_reset(begin_);
+  for (auto it = pending_.begin(); rc == SQLITE_DONE && it != pending_.end(); ++it) {
+    sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(upsert_, 2, it->second);
+    rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+  }
+  sqlite3_clear_bindings(upsert_);
+  if (rc == SQLITE_DONE) {
+    rc = sqlite3_step(end_);
+    sqlite3_reset(end_);
+  }
+  if (rc != SQLITE_DONE) {
+    std::string why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) {
+      sqlite3_step(rollback_);
+      sqlite3_reset(rollback_);
+    }
+    // The writes stay pending and go with the next frame's commit.
+    int code = rc & 0xff;
+    notice_ = std::string("Progress is not being saved: ") +
+              (code == SQLITE_FULL   ? "the disk is full"
+               : code == SQLITE_BUSY ? "another copy of the game holds the save file"
+                                     : "the save file cannot be written") +
+              ". Retrying.";
+    if (!failing_)
+      Log::write("settings store: cannot save to " + path_.string() + ": " + why + "; will retry");
+    failing_ = true;
+    return false;
+  }
+  failing_ = false;
+  notice_.clear();
   for (auto& [key, value] : pending_)
     if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
   saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind
   pending_.clear();
-  return db_ != nullptr;
+  return true;
 }
 
 std::map<std::string, int32_t> SqliteStore::all() const {

@@ -15,9 +15,11 @@ namespace pk::engine {
 
 class SqliteStore final : public SettingsStore {
  public:
-  // Opens or creates dir/settings.db (creating dir if needed). A damaged file is reported once,
-  // kept aside beside it as "settings.db.damaged-<time>" and the store starts empty with a fresh
-  // file. When nothing can be written there the store says so once and works in memory.
+  // Opens or creates dir/settings.db (creating dir if needed). A damaged file, or something
+  // that is not a file (a folder, a broken link), is reported once, kept aside beside it as
+  // "settings.db.damaged-<time>" and the store starts empty with a fresh file. When nothing can
+  // be written there the store keeps what it could read, works in memory, says so in notice()
+  // and tries again every kRetryFrames commits that have something to save.
   explicit SqliteStore(const std::filesystem::path& dir);
   ~SqliteStore() override;  // commits what is pending, closes
   SqliteStore(const SqliteStore&) = delete;
@@ -31,12 +33,20 @@ class SqliteStore final : public SettingsStore {
   // Every key and value, in key order.
   std::map<std::string, int32_t> all() const;
   const std::filesystem::path& path() const { return path_; }
+  // One line for the player while progress is not reaching the disk; empty while it is.
+  const std::string& notice() const { return notice_; }
+
+  static constexpr int kRetryFrames = 120;  // about two seconds of frames
 
  private:
   enum class Opened { ok, damaged, unavailable };
+  void open();
   Opened openExisting(std::string* why);
   bool createFresh(std::string* why);
+  bool readOnly(std::string* why);
+  bool readValues(std::string* why);
   void close();
+  void unsaved(const std::string& log, const std::string& forPlayer);
 
   using Values = std::map<std::string, int32_t, std::less<>>;
   std::filesystem::path path_;
@@ -46,8 +56,11 @@ class SqliteStore final : public SettingsStore {
   sqlite3_stmt* end_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
   Values saved_;    // what the file holds (valid 32-bit integer rows only)
-  Values pending_;  // this frame's writes that differ from saved_
+  Values pending_;  // writes that differ from saved_, not yet on disk
   bool failing_ = false;  // the last commit failed; said once until one succeeds
+  std::string notice_;
+  std::string lastLog_;   // the last problem written to the log, not repeated while it lasts
+  int retryIn_ = 0;       // commits to wait before opening the file again
 };
 
 }  // namespace pk::engine

@@ -368,6 +368,21 @@ void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<
   list.resize(used);
 }
 
+void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH) {
+  if (text.empty()) return;
+  const float h = screenH * 0.05f, w = screenW * 0.7f;
+  const ScreenRect r{(screenW - w) / 2, screenH - h * 1.3f, w, h};
+  for (UiPoly& p : imagePolys("", r, Color{0.55f, 0.08f, 0.06f, 0.9f}, h * 0.3f, FillMethod::None, 1, 0)) {
+    UiItem item;
+    item.poly = std::move(p);
+    list.push_back(std::move(item));
+  }
+  UiItem label;
+  label.kind = UiItem::Text;
+  label.text = {r, text, h * 0.55f, Color{1, 1, 1, 1}, 0};
+  list.push_back(std::move(label));
+}
+
 void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held) {
   auto first = std::find_if(list.begin(), list.end(), [&](const UiItem& it) { return it.object == wheel; });
   if (first == list.end()) return;  // hidden (a panel is up)

@@ -45,6 +45,9 @@ UiDrawList buildUiDrawList(const Scene& scene, const UiLayout& layout,
 // The same into `list`, reusing its items' storage: a steady UI allocates nothing.
 void buildUiDrawList(const Scene& scene, const UiLayout& layout, const std::map<uint32_t, float>& rotations,
                      UiDrawList& list);
+// A strip at the foot of the screen with one line for the player, over everything else
+// (progress cannot be saved). Nothing when the text is empty.
+void appendNotice(UiDrawList& list, const std::string& text, float screenW, float screenH);
 // Draws the steering wheel's rectangle as two arrow buttons, its left and right halves, in
 // place of the wheel's own items; `held` (-1 left, 1 right, 0 none) lights one.
 void drawSteerButtons(UiDrawList& list, uint32_t wheel, const ScreenRect& r, int held);

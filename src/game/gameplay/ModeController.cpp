@@ -16,7 +16,8 @@
 namespace pk {
 
 template <class Self, ParkingMode M> ModeController<Self, M>::~ModeController() {
-  if (instance == static_cast<Self*>(this)) instance = nullptr;
+  // Only the base is left here: compare as the base, no cast to the part already gone.
+  if (instance == this) instance = nullptr;
 }
 
 // When the scene loads: show the chosen car if it is owned, then find the player car.
@@ -35,7 +36,7 @@ template <class Self, ParkingMode M> void ModeController<Self, M>::awake() {
 }
 
 template <class Self, ParkingMode M> void ModeController<Self, M>::start() {
-  instance = static_cast<Self*>(this);
+  instance = this;
   clock().setTimeScale(1);
   checkCam = 0;
   check = false;

@@ -31,7 +31,7 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
   void more();
   void cameras();
 
-  static Self* Instance() { return instance; }
+  static Self* Instance() { return static_cast<Self*>(instance); }
   static void describe(ClassBuilder<Self>& c);
 
   static constexpr ParkingMode mode = M;
@@ -77,7 +77,7 @@ template <class Self, ParkingMode M> class ModeController : public Behaviour {
   bool failing_ = false;  // a fail sequence is waiting
   bool failedShown() const;  // the failed state stands: panel up, clock frozen, controls hidden
 
-  static inline Self* instance = nullptr;
+  static inline ModeController* instance = nullptr;
 };
 
 }  // namespace pk
