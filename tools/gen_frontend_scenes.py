@@ -396,7 +396,7 @@ def garage():
     ], corner=50, taps=False)
 
     packs = []
-    for k, amount in enumerate(["5,000", "20,000", "60,000"]):
+    for k, amount in enumerate(["5000", "20000", "60000"]):
         packs.append(image("pack%d" % (k + 1), rect((0.5, 0.5), ((k - 1) * 330, 0), (290, 300)), "#2b3f55", [
             image("icon", rect((0.5, 0), (0, 40), (110, 110), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
             label("amount", amount, rect((0.5, 0), (0, 170), (270, 60), pivot=(0.5, 0)), size=50),

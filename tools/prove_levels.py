@@ -68,9 +68,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     a = ap.parse_args()
 
-    def numbers(spec):
+    def numbers(text):
         out = []
-        for part in spec.split(","):
+        for part in text.split(","):
             lo, _, hi = part.partition("-")
             out += range(int(lo), int(hi or lo) + 1)
         return out

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-tools/web_deps.sh
+tools/web_deps.sh >&2  # its messages stay out of the printed folder
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
 PREFIX=$(tools/web_libs.sh)
 B=${PARKING_WEB_BUILD:-build-web}
@@ -14,6 +14,7 @@ B=$(cd "$B" && pwd)
 LOG=$B/build.log
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
 if [ ! -f "$B/build.ninja" ] || [ "$(cat "$B/.prefix" 2>/dev/null)" != "$PREFIX" ]; then
+  rm -f "$B/CMakeCache.txt"  # found libraries are cached; new ones are found afresh
   emcmake cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
     -DIMGUI_BACKENDS="$PREFIX/imgui/backends" -DIMGUI_BACKENDS_INCLUDE="$PREFIX/imgui" \

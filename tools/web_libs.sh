@@ -56,6 +56,7 @@ for p in "${PKGS[@]}"; do
 done
 KEY+="emcc-$(emcc -dumpversion);"
 KEY+="$(dpkg-query -W -f='${Package}-${Version};' libstb-dev nlohmann-json3-dev)"
+KEY+="recipe-$(sha1sum < "$0" | cut -c1-12)"  # a changed build recipe builds afresh
 HASH=$(printf '%s' "$KEY" | sha1sum | cut -c1-12)
 PREFIX="$CACHE/libs-$HASH"
 if [ -f "$PREFIX/.done" ]; then echo "$PREFIX"; exit 0; fi
@@ -155,4 +156,6 @@ pc SDL2_mixer 2.6.2 "-I$PREFIX/include/SDL2" "-L$PREFIX/lib -lSDL2_mixer"
 
 printf '%s\n' "$KEY" > "$PREFIX/.done"
 rm -rf "$WORK"
+# Older sets of versions are not used again.
+for old in "$CACHE"/libs-* "$CACHE"/work-*; do [ "$old" = "$PREFIX" ] || rm -rf "$old"; done
 echo "$PREFIX"

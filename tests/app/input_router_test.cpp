@@ -91,6 +91,28 @@ TEST_F(Routing, AFullScreenAdTakesTapsAndTheBackKeyBeforeTheGame) {
   EXPECT_TRUE(shown("pasuePanel"));
 }
 
+TEST_F(Routing, ABackPressLetGoBeforeTheTickIsHeldForThatTickOnly) {
+  // A phone's back gesture (and a quick key tap on a slow frame) brings the press and the
+  // release in one batch: the screens that act on a held key must still see it once.
+  InputEvent padDown;
+  padDown.kind = K::PadButtonDown;
+  padDown.code = int32_t(engine::PadButton::Back);
+  padDown.device = 1;
+  InputEvent padUp = padDown;
+  padUp.kind = K::PadButtonUp;
+  for (auto [down, up] : {std::pair{key(K::KeyDown, Key::Back), key(K::KeyUp, Key::Back)}, std::pair{padDown, padUp}}) {
+    SCOPED_TRACE(int(down.kind));
+    play(45);
+    loop.tick();
+    window.queued.push_back(down);
+    window.queued.push_back(up);
+    loop.tick();
+    EXPECT_TRUE(world.engine().input().backHeld());
+    loop.tick();
+    EXPECT_FALSE(world.engine().input().backHeld()) << "held on after the tick it was pressed in";
+  }
+}
+
 TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
   auto pad = [](K kind, int32_t code, float value = 0) {
     InputEvent e;
@@ -125,6 +147,20 @@ TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
   loop.tick();
   loop.tick();
   EXPECT_FALSE(shown("pasuePanel")) << "the pause key reached the game under the ad";
+}
+
+TEST_F(Routing, ABackKeyTappedWithinOneTickGoesBackOnceAndOnlyOnce) {
+  world.load("Shop");
+  loop.tick();
+  // Down and up in one frame (a phone's back gesture): held for the one tick they land in.
+  window.queued.push_back(key(K::KeyDown, Key::Back));
+  window.queued.push_back(key(K::KeyUp, Key::Back));
+  loop.tick();
+  EXPECT_EQ(world.engine().activeName(), "Menu");
+  for (int i = 0; i < 5; ++i) loop.tick();
+  EXPECT_FALSE(world.engine().input().backHeld());
+  EXPECT_FALSE(shown("exitPanel")) << "the one tap also went back on the menu it opened";
+  EXPECT_TRUE(shown("buttons"));
 }
 
 TEST_F(Routing, ThePlayersSteeringChoiceReachesTheOnScreenWheel) {

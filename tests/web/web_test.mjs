@@ -48,12 +48,20 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   await page.waitScene('Menu');
   assert.equal(await page.eval('location.href'), href);
 
-  // Bought by touch, and the tab closed at once after the write.
+  // Bought by touch; then a preference changed with no progress written after it, and the
+  // tab closed at once.
   await page.tap('shop');
   await page.waitScene('Shop');
   await page.tap('RightArrow');
   await page.tap('buy');
   assert.deepEqual((await page.probe()).store, { TotalScore: 0, car2: 1 });
+  await page.back();
+  await page.waitScene('Menu');
+  await page.tap('settings');
+  const volume = (await page.probe('volumeText')).text;
+  await page.tap('volumeDown');
+  const quieter = (await page.probe('volumeText')).text;
+  assert.notEqual(quieter, volume);
   await page.close();
 
   // Offline: only the service worker's copy can start the game, with the saved progress.
@@ -62,6 +70,9 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   await page.waitScene('Menu');
   assert.deepEqual((await page.probe()).store, { TotalScore: 0, car2: 1 });
   site.down = false;
+  await page.tap('settings');
+  assert.equal((await page.probe('volumeText')).text, quieter);
+  await page.back();
 
   await page.tap('play');
   await page.waitScene('ModeSelection');

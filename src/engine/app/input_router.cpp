@@ -1,5 +1,7 @@
 #include "engine/app/input_router.h"
 
+#include <utility>
+
 #include "engine/ads/house_ad_service.h"
 #include "engine/core/tick_clock.h"
 
@@ -41,6 +43,7 @@ void InputRouter::route(const InputEvent& e) {
     case K::PointerUp: pointerUp(e.id, e.at); break;
     case K::KeyDown: {
       keys_.insert(Key(e.code));
+      if (Key(e.code) == Key::Back) backPressed_ = true;
       static const std::map<Key, MenuKey> menuKeys = {
           {Key::Up, MenuKey::Up},       {Key::Down, MenuKey::Down}, {Key::Left, MenuKey::Left},
           {Key::Right, MenuKey::Right}, {Key::Enter, MenuKey::Enter}, {Key::Back, MenuKey::Back},
@@ -65,7 +68,10 @@ void InputRouter::route(const InputEvent& e) {
       Pad& pad = pads_[e.device];
       bool down = e.kind == K::PadButtonDown;
       if (e.code == int32_t(PadButton::A)) pad.drive.handbrake = down;
-      if (e.code == int32_t(PadButton::Back) || e.code == int32_t(PadButton::B)) pad.back = down;
+      if (e.code == int32_t(PadButton::Back) || e.code == int32_t(PadButton::B)) {
+        pad.back = down;
+        backPressed_ = backPressed_ || down;
+      }
       static const std::map<PadButton, MenuKey> menuButtons = {
           {PadButton::DpadUp, MenuKey::Up},       {PadButton::DpadDown, MenuKey::Down},
           {PadButton::DpadLeft, MenuKey::Left},   {PadButton::DpadRight, MenuKey::Right},
@@ -141,7 +147,10 @@ void InputRouter::pointerUp(int64_t id, Vec2 p) {
 
 void InputRouter::settle() {
   followScene();
-  bool back = keys_.count(Key::Back) > 0;
+  // A press let go before this tick still holds for it: a phone's back gesture arrives as a
+  // press and a release together.
+  bool back = keys_.count(Key::Back) > 0 || backPressed_;
+  backPressed_ = false;
   DriveInput pads;
   for (auto& [_, pad] : pads_) {
     back = back || pad.back;

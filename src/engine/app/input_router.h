@@ -49,6 +49,7 @@ class InputRouter {
   TapRouter taps_;
   std::set<int64_t> tapOwners_, adPointers_;
   std::set<Key> keys_;
+  bool backPressed_ = false;  // the back key or button went down since the last settle
   std::map<int32_t, Pad> pads_;
   DriveInput scriptDrive_;
   std::vector<uint32_t> controls_;  // the scene's pedals and wheels

@@ -23,7 +23,8 @@ struct MemoryHandle final : StoreHandle {
 };
 
 #ifdef __EMSCRIPTEN__
-// In the browser the folder is in memory: what SQLite writes is copied into browser storage.
+// In the browser the folder is in memory: what is written there (the progress, the player's
+// preferences) is copied into browser storage at the frame's end.
 struct BrowserHandle final : StoreHandle {
   BrowserStorage browser;  // first: puts the saved files back before SQLite opens them
   SqliteStore sqlite;
@@ -32,7 +33,7 @@ struct BrowserHandle final : StoreHandle {
     browser.save();  // a damaged file set aside or a fresh file made on opening
   }
   void commit() override {
-    if (sqlite.commit()) browser.save();
+    if (sqlite.commit() || browser.changed()) browser.save();
   }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
 };

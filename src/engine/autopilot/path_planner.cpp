@@ -95,17 +95,16 @@ std::array<double, 2> bodyCentre(const CarShape& car, const Pose& p) {
 
 }  // namespace
 
-bool PathPlanner::clearOf(const OccupancyGrid& grid_, const Pose& p, double margin) const {
+bool PathPlanner::clearOf(const OccupancyGrid& grid, const Pose& p, double margin) const {
   double ch = std::cos(p.heading), sh = std::sin(p.heading);
-  // Plain names, not a structured binding: the browser build's clang cannot capture those.
-  auto centre = bodyCentre(car_, p);
-  double cx = centre[0], cy = centre[1];
+  const auto centre = bodyCentre(car_, p);
+  const double cx = centre[0], cy = centre[1];
   double hl = car_.length / 2, hw = car_.width / 2;
-  double dc = grid_.clearance(cx, cy);
+  double dc = grid.clearance(cx, cy);
   if (dc >= std::hypot(hl, hw) + margin) return true;
   if (dc < std::min(hl, hw) + margin) return false;
   auto at = [&](double lon, double lat) {
-    return grid_.clearance(cx + lon * ch - lat * sh, cy + lon * sh + lat * ch);
+    return grid.clearance(cx + lon * ch - lat * sh, cy + lon * sh + lat * ch);
   };
   // Along the middle: nothing nearer than the body's nearest edge plus the margin.
   for (double t = -hl; t <= hl + 1e-9; t += 0.25)

@@ -95,7 +95,8 @@ class CarBuilder {
   MeshBuilder& at(CarPart k) { return parts[size_t(k)]; }
   float z(float share) const { return share * L; }
   float y(float share) const { return c + share * hb; }
-  // The top of the body at z: the bonnet falls to the nose, the deck to the tail.
+  // The top of the body at z: the bonnet falls to the nose, the deck to the tail (an open
+  // car's deck starts behind its seats).
   float top(float zz) const {
     float front = z(s.cabFront), rear = z(s.open ? s.cabFront - 0.34f : s.cabRear);
     if (zz > front) return y(s.belt + (s.nose - s.belt) * smooth((zz - front) / (L / 2 - front)));
@@ -108,14 +109,12 @@ class CarBuilder {
   }
   // A rounded box from z0 to z1 whose top follows the body's top (plus lift) and whose
   // sides follow its plan.
-  void shell(MeshBuilder& b, float z0, float z1, float x0, float x1, float y0, float lift, float r,
-             bool followPlan = true) {
+  void shell(MeshBuilder& b, float z0, float z1, float x0, float x1, float y0, float lift, float r) {
     float hz = (z1 - z0) / 2, zc = (z0 + z1) / 2, hx = (x1 - x0) / 2, xc = (x0 + x1) / 2;
     float hy = std::max(0.02f, (top(zc) + lift - y0) / 2);
     b.roundedBox({}, {hx, hy, hz}, r, [=, this](Vec3 q) {
       float zz = q.z + zc, t = (q.y + hy) / (2 * hy);
-      float k = followPlan ? halfWidthAt(zz) / bw : 1;
-      return Vec3{(q.x + xc) * k, y0 + t * (top(zz) + lift - y0), zz};
+      return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, y0 + t * (top(zz) + lift - y0), zz};
     }, 4);
   }
   // A trapezoid prism rising from y0 to y1: z from [b0, b1] at the bottom to [t0, t1] at

@@ -62,7 +62,22 @@ EM_JS(int, pkStorageSave, (const char* dir), {
   return 1;
 });
 
+// A number that moves whenever a file of dir is written, added or removed; no file is read.
+EM_JS(int, pkStorageStamp, (const char* dir), {
+  var d = UTF8ToString(dir), h = 0;
+  FS.readdir(d).forEach(function(n) {
+    if (n === "." || n === "..") return;
+    var st = FS.stat(d + "/" + n), t = st.mtime instanceof Date ? st.mtime.getTime() : +st.mtime;
+    var s = n + ":" + st.size + ":" + t;
+    for (var i = 0; i < s.length; ++i) h = (Math.imul(h, 31) + s.charCodeAt(i)) | 0;
+    h = Math.imul(h, 1000003) | 0;
+  });
+  return h;
+});
+
 }  // namespace
+
+bool BrowserStorage::changed() const { return pkStorageStamp(dir_.c_str()) != stamp_; }
 
 BrowserStorage::BrowserStorage(std::filesystem::path dir) : dir_(std::move(dir)) {
   std::error_code ec;
@@ -84,6 +99,7 @@ BrowserStorage::BrowserStorage(std::filesystem::path dir) : dir_(std::move(dir))
 void BrowserStorage::save() {
   if (!available_) return;
   if (pkStorageSave(dir_.c_str())) {
+    stamp_ = pkStorageStamp(dir_.c_str());
     failing_ = false;
     return;
   }

@@ -15,11 +15,15 @@ class BrowserStorage {
   // Copies every file of dir into storage in one write; a failure (storage full or gone) is
   // reported once until a save succeeds again.
   void save();
+  // True when a file of dir was written since the last save (the player's preferences, say);
+  // looks at names, sizes and times only.
+  bool changed() const;
 
  private:
   std::filesystem::path dir_;
   bool available_ = true;
   bool failing_ = false;
+  int stamp_ = 0;  // the folder as last saved
 };
 
 }  // namespace pk::engine
