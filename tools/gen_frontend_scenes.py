@@ -384,7 +384,7 @@ def garage():
                  align="center"),
             *price_row,
             stat("speed", "topSpeed", "Top speed  {} km/h", rect((0, 0), (40, 250), (420, 50), pivot=(0, 0))),
-            stat("accel", "acceleration", "0-100 km/h  {} s", rect((0, 0), (40, 320), (420, 50), pivot=(0, 0))),
+            stat("accel", "acceleration", "0-40 km/h  {} s", rect((0, 0), (40, 320), (420, 50), pivot=(0, 0))),
             stat("handling", "handling", "Handling  {}/10", rect((0, 0), (40, 390), (420, 50), pivot=(0, 0))),
         ], corner=30, taps=False, active=(i == 0)))
 
