@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh --tests
-tools/web_deps.sh  # the browser version's test: emscripten, chromium, npm
+tools/deps.sh --web  # the browser version's test: emscripten, chromium, npm
 tools/build.sh
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build and run; with --tests also those the
-# test suite and benchmarks need, with --ci those of the sanitizer and fuzzer builds. A no-op
-# when all are present.
-# usage: tools/deps.sh [--tests] [--ci]
+# test suite and benchmarks need, with --ci those of the sanitizer and fuzzer builds, with --web
+# those of the browser build and its test. A no-op when all are present.
+# usage: tools/deps.sh [--tests] [--ci] [--web]
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -15,12 +15,19 @@ for arg in "$@"; do
     --tests) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3) ;;
     # What only CI uses: the sanitizer and fuzzer builds (clang 14 and its runtimes).
     --ci) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    --web) PACKAGES+=(emscripten dpkg-dev tcl python3 chromium nodejs npm) ;;
   esac
 done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# A Node.js from elsewhere may stand in for Debian's nodejs and npm.
+if [ ${#missing[@]} -gt 0 ] && command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [ "$p" = nodejs ] || [ "$p" = npm ] || filtered+=("$p"); done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 SUDO=""

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-tools/web_deps.sh >&2  # its messages stay out of the printed folder
+tools/deps.sh --web >&2  # its messages stay out of the printed folder
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
 PREFIX=$(tools/web_libs.sh)
 B=${PARKING_WEB_BUILD:-build-web}

@@ -16,4 +16,4 @@ fi
 cp "$HERE"/*.mjs "$NODE_DIR/"
 cd "$OUT"
 export PARKING_WEB_SITE="$SITE" PARKING_WEB_OUT="$OUT"
-exec node --test --test-reporter=spec "$NODE_DIR/web_test.mjs"
+exec node --test --test-reporter=tap "$NODE_DIR/web_test.mjs"

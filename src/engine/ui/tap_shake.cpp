@@ -11,8 +11,8 @@ void TapShake::tapSwallowed(Scene& scene, uint32_t element) {
   uint32_t o = element;
   while (o != kNoObject && !scene.data(o).extra.count("shakeOnTap")) o = scene.data(o).parent;
   if (o == kNoObject || !scene.data(o).rect) return;
-  const nlohmann::json& spec = scene.data(o).extra.at("shakeOnTap");
-  AudioOut::play(spec.value("clip", "locked"), {}, spec.value("volume", 1.0f), false);
+  const nlohmann::json& shake = scene.data(o).extra.at("shakeOnTap");
+  AudioOut::play(shake.value("clip", "locked"), {}, shake.value("volume", 1.0f), false);
   for (Shake& s : shakes_)
     if (s.object == o) {
       s.frame = 0;  // tapped again while shaking: start over from where it rests
