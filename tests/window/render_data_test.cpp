@@ -65,6 +65,24 @@ TEST(Meshes, LargeSlabsSplitIntoPiecesThatCoverThem) {
   EXPECT_EQ(buildMesh("box", {})->indices.size(), 36u);
 }
 
+// The version drawn far off keeps each car's outline with far fewer triangles.
+TEST(Meshes, FarVersionsOfCarsKeepTheirOutline) {
+  for (int style = 1; style <= 9; ++style) {
+    SCOPED_TRACE(style);
+    std::map<std::string, float> p{{"style", float(style)}, {"wheels", 1}};
+    auto near = buildMesh("carBody", p);
+    p["lod"] = 1;
+    auto far = buildMesh("carBody", p);
+    ASSERT_TRUE(near && far);
+    EXPECT_LT(far->indices.size() * 10, near->indices.size() * 6);  // about half: 4,500 become 2,100
+    EXPECT_EQ(far->parts.size(), near->parts.size());
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR((&far->boundsMin.x)[k], (&near->boundsMin.x)[k], 0.02f);
+      EXPECT_NEAR((&far->boundsMax.x)[k], (&near->boundsMax.x)[k], 0.02f);
+    }
+  }
+}
+
 // Boxes seen from the sun: (a, b) across the light, depth away from it.
 TEST(ShadowReach, OnlyCastersOverlappingAndNearerTheSunReach) {
   const SunBox receiver{0, 4, 0, 4, 10, 12, 1};

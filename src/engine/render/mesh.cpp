@@ -15,7 +15,7 @@ namespace {
 // A tyre with a rim on either side; the axle runs along X.
 MeshData wheel(const std::map<std::string, float>& p) {
   float r = param(p, "radius", 0.35f), w = param(p, "width", 0.25f);
-  const int seg = 28;
+  const int seg = param(p, "lod", 0) != 0 ? 12 : 28;  // "lod": the version drawn far off
   MeshBuilder b;
   b.part();  // tyre: tread and side walls
   float hw = w / 2, ri = r * 0.64f;

@@ -318,6 +318,9 @@ float floatOr(const MaterialData& m, const char* key, float fallback) {
   return it == m.floats.end() ? fallback : it->second;
 }
 
+// Meshes with a plainer version for far off ("lod"): the ones with many small curves.
+bool hasFarVersion(const std::string& mesh) { return mesh == "carBody" || mesh == "wheel"; }
+
 // Shapes that cannot shade themselves: their faces turned from the sun are dark anyway.
 bool convex(const std::string& mesh) {
   return mesh != "carBody" && mesh != "wheel";
@@ -624,6 +627,12 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
         mc.name = d.renderer->mesh;
         mc.params = d.renderer->params;
         mc.mesh = &mesh(d.renderer->mesh, d.renderer->params);
+        mc.farMesh = nullptr;
+        if (hasFarVersion(mc.name)) {
+          std::map<std::string, float> far = mc.params;
+          far["lod"] = 1;
+          mc.farMesh = &mesh(mc.name, far);
+        }
       }
       Vec3 world = pos + cam;
       if (!mc.seen) {
@@ -637,7 +646,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       mc.pos = world;
       mc.rot = rot;
       mc.scale = scale;
-      const GpuMesh& g = *mc.mesh;
+      const GpuMesh& g = *(mc.farMesh && pos.length() > kFarMetres ? mc.farMesh : mc.mesh);
       float s = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
       draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(pos, rot, scale), normalOf(rot, scale),
                         &d.renderer->materials, &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
@@ -665,8 +674,9 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       if (!st.mesh || st.radius != w.radius) {
         st.radius = w.radius;
         st.mesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}});
+        st.farMesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}, {"lod", 1}});
       }
-      const GpuMesh& g = *st.mesh;
+      const GpuMesh& g = *(pos.length() > kFarMetres ? st.farMesh : st.mesh);
       Vec3 at = pos + rot.rotate(w.center);
       draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr,
                         &kWheel, true, true, i});
@@ -715,17 +725,7 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
                 Mat4::view(-sun.forward * (depth + 1), sun.right, sun.up, sun.forward);
     // Drawn with camera-relative models: fold the camera's offset from the anchor in.
     Mat4 fromCam = baked_.vp * Mat4::trs(cam - baked_.anchor, {}, {1, 1, 1});
-    glUseProgram(shadowProgram_);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    for (const Draw* d : casters_) {
-      Mat4 mvp = fromCam * d->model;
-      glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
-      glBindVertexArray(d->mesh->vao);
-      glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
-      ++stats_.drawCalls;
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    drawCasters(fromCam);
     baked_.half = half;
     for (const Draw* d : casters_) {
       float height = 0;
@@ -737,6 +737,20 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
     baked_.vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::drawCasters(const Mat4& viewProj) {
+  glUseProgram(shadowProgram_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  for (const Draw* d : casters_) {
+    Mat4 mvp = viewProj * d->model;
+    glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
+    glBindVertexArray(d->mesh->vao);
+    glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, float* height) {
@@ -812,17 +826,7 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   movingEmpty_ = false;
-  glUseProgram(shadowProgram_);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  for (const Draw* dp : casters_) {
-    Mat4 mvp = vp * dp->model;
-    glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
-    glBindVertexArray(dp->mesh->vao);
-    glDrawElements(GL_TRIANGLES, GLsizei(dp->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  drawCasters(vp);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return vp;
 }

@@ -97,6 +97,8 @@ class SceneRenderer {
   void bakeStatic(const Sun& sun, Vec3 camPos);
   Mat4 drawMoving(const Sun& sun, Vec3 camPos, Vec3 fwd);
   // A draw's box in light space; its height (world y extent) goes to *height.
+  // Draws casters_ into the bound depth map, their camera-relative models taken by viewProj.
+  void drawCasters(const Mat4& viewProj);
   static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, float* height = nullptr);
   // Sets each draw's shadowBits from the casters of both maps.
   void markShadows(const Sun& sun, Vec3 camPos);
@@ -110,7 +112,8 @@ class SceneRenderer {
   static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
   static constexpr int kLitVariants = 32;
   static constexpr float kGlossyFrom = 0.5f;
-  static constexpr float kFlatCaster = 0.3f;  // metres: scenery this low is left out of shadow reach  // paint, glass and chrome get light per pixel
+  static constexpr float kFlatCaster = 0.3f;
+  static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles  // metres: scenery this low is left out of shadow reach  // paint, glass and chrome get light per pixel
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
   unsigned shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
@@ -144,12 +147,14 @@ class SceneRenderer {
   struct WheelStandIn {
     float spin = 0, radius = 0;
     const GpuMesh* mesh = nullptr;
+    const GpuMesh* farMesh = nullptr;
   };
   std::map<std::pair<const Scene*, uint32_t>, WheelStandIn> wheelSpin_;
   struct MeshCache {
     std::string name;
     std::map<std::string, float> params;
     const GpuMesh* mesh = nullptr;
+    const GpuMesh* farMesh = nullptr;  // drawn past kFarMetres, when the mesh has one
     Vec3 pos, scale;
     Quat rot;
     bool seen = false, moving = false;
