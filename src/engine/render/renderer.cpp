@@ -436,9 +436,9 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
 }
 
 bool SceneRenderer::init(std::string* error) {
-  // The variants every level uses are built now, so a missing driver feature shows at start.
-  for (int v : {0, kTextured, kTextured | kStaticShadow, kTextured | kStaticShadow | kMovingShadow})
-    if (!litProgram(v, error)) return false;
+  // The plainest variant is built now, so a driver that cannot build them shows at start; the
+  // rest are built in each scene's loading wait.
+  if (!litProgram(0, error)) return false;
   if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
   if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
   if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
@@ -831,18 +831,24 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   return vp;
 }
 
+float SceneRenderer::glossOf(const MaterialData& m) { return floatOr(m, "gloss", m.texture.empty() ? 0.35f : 0.1f); }
+
+int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
+  // Plain colours skip the texture fetch; an unknown texture still draws white either way.
+  int v = !m.texture.empty() && m.texture != "white" ? kTextured : 0;
+  if (m.shader == "unlit") return v | kUnlit;
+  return v | shadowBits | (glossOf(m) >= kGlossyFrom ? kGlossy : 0);
+}
+
 int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits,
                                 int current) {
   if (!m) m = &defaultMaterial(meshName, part);
-  // Plain colours skip the texture fetch; an unknown texture still draws white either way.
   bool textured = !m->texture.empty() && m->texture != "white";
-  float gloss = floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f);
-  int v = textured ? kTextured : 0;
-  if (m->shader == "unlit") v |= kUnlit;
-  else v |= shadowBits | (gloss >= kGlossyFrom ? kGlossy : 0);
+  float gloss = glossOf(*m);
+  int v = variantOf(*m, shadowBits);
   const LitProgram* l = litProgram(v, nullptr);
   if (!l) {  // a variant the driver refused: the plainest one still draws
-    v = textured ? kTextured : 0;
+    v = 0;
     l = &lit_[v];
   }
   if (v != current) {
@@ -956,10 +962,28 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height) {
   ensureTarget(std::max(width / 4, 1), std::max(height / 4, 1));
   glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   render(scene, targetW_, targetH_, {}, 0, 1);
-  for (const Draw& d : draws_)
-    if (d.materials)
-      for (const MaterialData& m : *d.materials)
-        if (!m.texture.empty()) texture(m.texture);
+  // Moving cars change which shadows reach what: each variant this scene's materials may need
+  // is built and drawn once now, so none is first built (and compiled by the driver) in play.
+  std::set<int> variants;
+  const Draw* sample = nullptr;
+  for (const Draw& d : draws_) {
+    if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
+    for (size_t p = 0; p < d.parts->size(); ++p) {
+      const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
+      if (!m) m = &defaultMaterial(*d.meshName, int(p));
+      if (!m->texture.empty()) texture(m->texture);
+      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow}) variants.insert(variantOf(*m, bits));
+    }
+  }
+  if (sample) {
+    glBindVertexArray(sample->mesh->vao);
+    for (int v : variants)
+      if (const LitProgram* l = litProgram(v, nullptr)) {
+        glUseProgram(l->id);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
+      }
+    glBindVertexArray(0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
 }

@@ -104,6 +104,9 @@ class SceneRenderer {
   void markShadows(const Sun& sun, Vec3 camPos);
   void drawScene(bool transparent);
   void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
+  static float glossOf(const MaterialData& m);
+  // The lit variant that draws a material with those shadows.
+  static int variantOf(const MaterialData& m, int shadowBits);
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
   int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
   void ensureTarget(int width, int height);
