@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROUNDS=${1:-1}
 FRAMES=700
-export LP_NUM_THREADS=${LP_NUM_THREADS:-2} PARKING_RENDER_SCALE=1
+# Unpaced: a frame is timed by its own work, not by the wait for a 60 Hz display.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2} PARKING_RENDER_SCALE=1 PARKING_UNPACED=1
 # The peer and the shim's compiler are the benchmark's own needs, not the game's.
 for p in godot3 gcc xvfb; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="${need:-} $p"

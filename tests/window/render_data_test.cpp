@@ -1,11 +1,13 @@
 // Meshes and generated textures: the data the renderer uploads, checked without a GPU.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 
 #include "engine/render/debug_lines.h"
 #include "engine/render/mesh.h"
+#include "engine/render/shadow_reach.h"
 #include "engine/render/textures.h"
 
 namespace pk::engine {
@@ -30,6 +32,77 @@ TEST(Meshes, EveryBuiltInMeshIsWellFormed) {
     EXPECT_EQ(next, m->indices.size());
   }
   EXPECT_FALSE(buildMesh("teapot", {}));
+}
+
+// A ground slab is gridded and cut into pieces: every triangle lands in exactly one piece,
+// within its part's run and inside the piece's box, and the picture's area is unchanged.
+TEST(Meshes, LargeSlabsSplitIntoPiecesThatCoverThem) {
+  auto m = buildMesh("box", {{"x", 90}, {"y", 0.5f}, {"z", 30}});
+  ASSERT_TRUE(m);
+  EXPECT_GT(m->indices.size(), 36u);  // the top is a grid, not one quad
+  std::multiset<std::array<uint32_t, 3>> before;
+  for (size_t i = 0; i < m->indices.size(); i += 3) before.insert({m->indices[i], m->indices[i + 1], m->indices[i + 2]});
+  std::vector<MeshChunk> chunks = chunkMesh(*m, 12);
+  EXPECT_GT(chunks.size(), 8u);
+  std::multiset<std::array<uint32_t, 3>> after;
+  for (const MeshChunk& ch : chunks) {
+    ASSERT_EQ(ch.parts.size(), m->parts.size());
+    for (size_t p = 0; p < ch.parts.size(); ++p) {
+      const SubMesh& run = ch.parts[p];
+      EXPECT_GE(run.first, m->parts[p].first);
+      EXPECT_LE(run.first + run.count, m->parts[p].first + m->parts[p].count);
+      for (uint32_t i = run.first; i < run.first + run.count; i += 3) {
+        after.insert({m->indices[i], m->indices[i + 1], m->indices[i + 2]});
+        for (int k = 0; k < 3; ++k) {
+          Vec3 v = m->vertices[m->indices[i + uint32_t(k)]].position;
+          EXPECT_LE((v - ch.center).length(), ch.radius + 1e-3f);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(before, after);
+  // Small meshes stay whole.
+  EXPECT_EQ(buildMesh("box", {})->indices.size(), 36u);
+}
+
+// The version drawn far off keeps each car's outline with far fewer triangles.
+TEST(Meshes, FarVersionsOfCarsKeepTheirOutline) {
+  for (int style = 1; style <= 9; ++style) {
+    SCOPED_TRACE(style);
+    std::map<std::string, float> p{{"style", float(style)}, {"wheels", 1}};
+    auto near = buildMesh("carBody", p);
+    p["lod"] = 1;
+    auto far = buildMesh("carBody", p);
+    ASSERT_TRUE(near && far);
+    EXPECT_LT(far->indices.size() * 10, near->indices.size() * 6);  // about half: 4,500 become 2,100
+    EXPECT_EQ(far->parts.size(), near->parts.size());
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR((&far->boundsMin.x)[k], (&near->boundsMin.x)[k], 0.02f);
+      EXPECT_NEAR((&far->boundsMax.x)[k], (&near->boundsMax.x)[k], 0.02f);
+    }
+  }
+}
+
+// Boxes seen from the sun: (a, b) across the light, depth away from it.
+TEST(ShadowReach, OnlyCastersOverlappingAndNearerTheSunReach) {
+  const SunBox receiver{0, 4, 0, 4, 10, 12, 1};
+  struct Case {
+    const char* what;
+    SunBox caster;
+    bool self, reaches;
+  } cases[] = {
+      {"overhead", {1, 2, 1, 2, 5, 6, 2}, false, true},
+      {"beside, across the light", {5, 6, 1, 2, 5, 6, 2}, false, false},
+      {"wholly beyond it", {1, 2, 1, 2, 13, 14, 2}, false, false},
+      {"partly nearer the sun", {1, 2, 1, 2, 11, 14, 2}, false, true},
+      {"itself, convex", {0, 4, 0, 4, 10, 12, 1}, false, false},
+      {"itself, not convex", {0, 4, 0, 4, 10, 12, 1}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shadowCanReach({c.caster}, receiver, c.self), c.reaches);
+  }
+  EXPECT_FALSE(shadowCanReach({}, receiver, true));
 }
 
 struct BoundsCase {

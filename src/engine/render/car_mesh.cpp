@@ -63,7 +63,8 @@ class CarBuilder {
         wheels(param(p, "wheels", 0) != 0),
         wr(param(p, "wheelRadius", 0.34f)),
         ww(param(p, "wheelWidth", 0.24f)),
-        wb(param(p, "wheelBase", L * 0.6f)) {}
+        wb(param(p, "wheelBase", L * 0.6f)),
+        far(param(p, "lod", 0) != 0) {}
 
   MeshData build() {
     body();
@@ -90,6 +91,7 @@ class CarBuilder {
   const float bw, hb;  // the body's half width (mirrors reach W / 2), its height above the clearance
   const bool wheels;
   const float wr, ww, wb;
+  const bool far;  // the version drawn far off: fewer steps of rounding, the same outline
   std::array<MeshBuilder, 7> parts;
 
   MeshBuilder& at(CarPart k) { return parts[size_t(k)]; }
@@ -115,7 +117,7 @@ class CarBuilder {
     b.roundedBox({}, {hx, hy, hz}, r, [=, this](Vec3 q) {
       float zz = q.z + zc, t = (q.y + hy) / (2 * hy);
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, y0 + t * (top(zz) + lift - y0), zz};
-    }, 4);
+    }, far ? 1 : 4);
   }
   // A trapezoid prism rising from y0 to y1: z from [b0, b1] at the bottom to [t0, t1] at
   // the top, half width from w0 to w1.
@@ -126,7 +128,7 @@ class CarBuilder {
       float t = (q.y + hy) / (2 * hy), u = (q.z + 1) / 2;
       float zz = (b0 + (b1 - b0) * u) * (1 - t) + (t0 + (t1 - t0) * u) * t;
       return Vec3{q.x * (w0 + (w1 - w0) * t), y0 + t * (y1 - y0), zz};
-    }, 4);
+    }, far ? 1 : 4);
   }
   // A thin band lying on the body's top from z0 to z1.
   void stripe(float z0, float z1, float x0, float x1) {
@@ -134,7 +136,7 @@ class CarBuilder {
     at(kCarTrim).roundedBox({}, {hx, 0.01f, hz}, 0.004f, [=, this](Vec3 q) {
       float zz = q.z + zc, t = (q.y + 0.01f) / 0.02f;
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, top(zz) - 0.016f + t * 0.02f, zz};
-    }, 2);
+    }, far ? 1 : 2);
   }
   // Small parts: one step of rounding is all a player sees of them.
   void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r, {}, 1); }
@@ -266,7 +268,7 @@ class CarBuilder {
 
   void arch(float side, float zc) {
     MeshBuilder& t = at(kCarTrim);
-    const int seg = 14;
+    const int seg = far ? 6 : 14;
     float r = wr + (s.rails || s.bed ? 0.08f : 0.05f), x = side * (bw + 0.004f), yc = wr;
     Vec3 n{side, 0, 0};
     uint32_t centre = t.vertex({x, yc, zc}, n, {0.5f, 0.5f});
@@ -280,7 +282,7 @@ class CarBuilder {
   }
 
   void staticWheels() {
-    std::optional<MeshData> w = buildMesh("wheel", {{"radius", wr}, {"width", ww}});
+    std::optional<MeshData> w = buildMesh("wheel", {{"radius", wr}, {"width", ww}, {"lod", far ? 1.0f : 0.0f}});
     if (!w || w->parts.size() < 2) return;
     for (float side : {-1.0f, 1.0f})
       for (float end : {-1.0f, 1.0f}) {

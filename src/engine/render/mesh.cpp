@@ -4,6 +4,7 @@
 #include "engine/render/mesh_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -14,7 +15,7 @@ namespace {
 // A tyre with a rim on either side; the axle runs along X.
 MeshData wheel(const std::map<std::string, float>& p) {
   float r = param(p, "radius", 0.35f), w = param(p, "width", 0.25f);
-  const int seg = 28;
+  const int seg = param(p, "lod", 0) != 0 ? 12 : 28;  // "lod": the version drawn far off
   MeshBuilder b;
   b.part();  // tyre: tread and side walls
   float hw = w / 2, ri = r * 0.64f;
@@ -67,6 +68,53 @@ void MeshData::computeBounds() {
   }
 }
 
+std::vector<MeshChunk> chunkMesh(MeshData& mesh, float cell) {
+  struct Tri {
+    std::array<int, 3> key;
+    uint32_t i;  // first index
+  };
+  std::map<std::array<int, 3>, MeshChunk> cells;
+  std::vector<uint32_t> out;
+  out.reserve(mesh.indices.size());
+  for (size_t p = 0; p < mesh.parts.size(); ++p) {
+    SubMesh& part = mesh.parts[p];
+    std::vector<Tri> tris;
+    for (uint32_t i = part.first; i + 3 <= part.first + part.count; i += 3) {
+      Vec3 c = (mesh.vertices[mesh.indices[i]].position + mesh.vertices[mesh.indices[i + 1]].position +
+                mesh.vertices[mesh.indices[i + 2]].position) / 3.0f;
+      tris.push_back({{int(std::floor(c.x / cell)), int(std::floor(c.y / cell)), int(std::floor(c.z / cell))}, i});
+    }
+    std::stable_sort(tris.begin(), tris.end(), [](const Tri& a, const Tri& b) { return a.key < b.key; });
+    uint32_t first = uint32_t(out.size());
+    for (size_t t = 0; t < tris.size(); ++t) {
+      MeshChunk& ch = cells[tris[t].key];
+      ch.parts.resize(mesh.parts.size());
+      SubMesh& run = ch.parts[p];
+      if (!run.count) run.first = uint32_t(out.size());
+      run.count += 3;
+      for (int k = 0; k < 3; ++k) out.push_back(mesh.indices[tris[t].i + uint32_t(k)]);
+    }
+    part = {first, uint32_t(out.size()) - first};
+  }
+  mesh.indices = std::move(out);
+  std::vector<MeshChunk> chunks;
+  for (auto& [key, ch] : cells) {
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const SubMesh& run : ch.parts)
+      for (uint32_t i = run.first; i < run.first + run.count; ++i) {
+        Vec3 v = mesh.vertices[mesh.indices[i]].position;
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+      }
+    ch.lo = lo;
+    ch.hi = hi;
+    ch.center = (lo + hi) * 0.5f;
+    ch.radius = (hi - lo).length() * 0.5f;
+    chunks.push_back(std::move(ch));
+  }
+  return chunks;
+}
+
 const std::vector<std::string>& meshNames() {
   static const std::vector<std::string> names = {"box",  "plane", "cylinder", "sphere",  "cone",
                                                  "pillar", "ramp", "barrier", "carBody", "wheel"};
@@ -76,10 +124,14 @@ const std::vector<std::string>& meshNames() {
 std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::string, float>& p) {
   MeshBuilder b;
   b.part();
+  // Large boxes and planes (ground, walls) are gridded, so the renderer can draw them in pieces.
+  auto gridFor = [](float extent) { return extent > 2 * kChunkMetres ? std::max(kChunkMetres, extent / 8) : 0.0f; };
   if (name == "box") {
+    b.split = gridFor(std::max({param(p, "x", 1), param(p, "y", 1), param(p, "z", 1)}));
     b.box({}, Vec3{param(p, "x", 1), param(p, "y", 1), param(p, "z", 1)} * 0.5f);
   } else if (name == "plane") {
     float hw = param(p, "width", 10) / 2, hl = param(p, "length", 10) / 2;
+    b.split = gridFor(2 * std::max(hw, hl));
     // "fit": the texture once across the plane (a bay's markings); else one copy per 4 m.
     bool fit = param(p, "fit", 0) != 0;
     float su = fit ? 1 : 2 * hw / kUvMetres, sv = fit ? 1 : 2 * hl / kUvMetres;

@@ -31,6 +31,19 @@ struct MeshData {
   void computeBounds();
 };
 
+constexpr float kChunkMetres = 12;  // the grid large flat meshes are built and drawn in
+
+// A piece of a large mesh drawn on its own: its bounding sphere and its runs, one per part,
+// so each piece is culled, ordered and shaded for what reaches it.
+struct MeshChunk {
+  Vec3 center, lo, hi;  // bounding sphere's centre and box
+  float radius = 0;
+  std::vector<SubMesh> parts;
+};
+// Reorders a mesh's triangles into cubic cells of `cell` metres (by their centres), returning
+// the cells that hold any; each part's triangles stay within that part's run.
+std::vector<MeshChunk> chunkMesh(MeshData& mesh, float cell);
+
 // Builds a named mesh ("box", "plane", "carBody", ...) with its parameters; nullopt for
 // an unknown name.
 std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::string, float>& params);

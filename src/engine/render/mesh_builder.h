@@ -22,6 +22,7 @@ inline float param(const std::map<std::string, float>& p, const char* key, float
 // Appends shapes to one mesh; part() starts the next material slot.
 struct MeshBuilder {
   MeshData m;
+  float split = 0;  // quads longer than this (metres) become a grid; 0 keeps them whole
   void part() {
     if (!m.parts.empty()) m.parts.back().count = uint32_t(m.indices.size()) - m.parts.back().first;
     m.parts.push_back({uint32_t(m.indices.size()), 0});
@@ -38,9 +39,29 @@ struct MeshBuilder {
   void tri(uint32_t a, uint32_t b, uint32_t c) { m.indices.insert(m.indices.end(), {a, b, c}); }
   // A flat quad a-b-c-d (counter-clockwise seen from where n points).
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, Vec2 ua, Vec2 ub, Vec2 uc, Vec2 ud) {
-    uint32_t i = vertex(a, n, ua), j = vertex(b, n, ub), k = vertex(c, n, uc), l = vertex(d, n, ud);
-    tri(i, j, k);
-    tri(i, k, l);
+    int nu = split > 0 ? std::max(1, int(std::ceil((b - a).length() / split))) : 1;
+    int nv = split > 0 ? std::max(1, int(std::ceil((d - a).length() / split))) : 1;
+    if (nu == 1 && nv == 1) {
+      uint32_t i = vertex(a, n, ua), j = vertex(b, n, ub), k = vertex(c, n, uc), l = vertex(d, n, ud);
+      tri(i, j, k);
+      tri(i, k, l);
+      return;
+    }
+    // Bilinear over the four corners, so the grid keeps the quad's shape and texture.
+    auto lerp2 = [](Vec2 p, Vec2 q, float t) { return Vec2{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}; };
+    uint32_t base = uint32_t(m.vertices.size());
+    for (int y = 0; y <= nv; ++y)
+      for (int x = 0; x <= nu; ++x) {
+        float s = float(x) / float(nu), t = float(y) / float(nv);
+        Vec3 p = (a * (1 - s) + b * s) * (1 - t) + (d * (1 - s) + c * s) * t;
+        vertex(p, n, lerp2(lerp2(ua, ub, s), lerp2(ud, uc, s), t));
+      }
+    for (int y = 0; y < nv; ++y)
+      for (int x = 0; x < nu; ++x) {
+        uint32_t i = base + uint32_t(y * (nu + 1) + x), j = i + 1, l = i + uint32_t(nu + 1), k = l + 1;
+        tri(i, j, k);
+        tri(i, k, l);
+      }
   }
 
   // An axis-aligned box with world-scaled texture coordinates.

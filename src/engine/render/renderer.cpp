@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/shadow_reach.h"
 #include "engine/render/textures.h"
 
 namespace pk::engine {
@@ -16,39 +17,77 @@ namespace {
 // Shared by GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
 const char* kVersion = kGlslVersion;
 
+// One source for every lit variant, chosen per draw by defines: TEXTURED, UNLIT, GLOSSY (light
+// worked per pixel, for paint and glass; matte surfaces get theirs per vertex), STATIC_SHADOW and
+// MOVING_SHADOW (a lookup only where a shadow can fall). Software GL runs both sides of every
+// branch and pays most for texture lookups, so a pixel pays only for what it shows.
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
-uniform float uTiling;
+uniform float uTiling, uAmbient;
+uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
 out vec3 vPos;
-out vec3 vNormal;
 out vec2 vUv;
+#if defined(GLOSSY)
+out vec3 vNormal;
+#elif !defined(UNLIT)
+out vec3 vAmbient;
+out vec3 vSun;
+#endif
+#ifdef STATIC_SHADOW
 out vec3 vStatic;
+#endif
+#ifdef MOVING_SHADOW
 out vec3 vMoving;
+#endif
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vPos = w.xyz;
-  vNormal = mat3(uNormal) * aNormal;
   vUv = aUv * uTiling;
-  // Both sun boxes are orthographic: no divide, and the 0.5 scale is done here per vertex.
+#ifndef UNLIT
+  vec3 n = normalize(mat3(uNormal) * aNormal);
+  float ndl = max(dot(n, uSunDir), 0.0);
+  float bias = 0.0006 + 0.0018 * (1.0 - ndl);
+#ifdef GLOSSY
+  vNormal = n;
+#else
+  vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
+  vAmbient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
+  vSun = uSunColor * ndl;
+#endif
+  // Both sun boxes are orthographic: no divide, and the 0.5 scale and the bias are done here.
+#ifdef STATIC_SHADOW
   vStatic = (uStaticVP * w).xyz * 0.5 + 0.5;
+  vStatic.z -= bias;
+#endif
+#ifdef MOVING_SHADOW
   vMoving = (uMovingVP * w).xyz * 0.5 + 0.5;
+  vMoving.z -= bias;
+#endif
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
-// Built in variants (TEXTURED, UNLIT): software GL runs both sides of every branch, so a
-// plain colour must not pay for a texture fetch, nor an unlit one for the sun.
 const char* kLitFs = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vPos;
-in vec3 vNormal;
 in vec2 vUv;
+#if defined(GLOSSY)
+in vec3 vNormal;
+#elif !defined(UNLIT)
+in vec3 vAmbient;
+in vec3 vSun;
+#endif
+#ifdef STATIC_SHADOW
 in vec3 vStatic;
+#endif
+#ifdef MOVING_SHADOW
 in vec3 vMoving;
+#endif
 uniform sampler2D uTex;
 uniform sampler2DShadow uStaticShadow, uMovingShadow;
 uniform vec4 uColor;
@@ -67,13 +106,16 @@ float inBox(vec3 p) {
   return a.x * a.y * a.z;
 }
 // Scenery's shadows come from a map drawn once for the level; the cars' from a small one
-// drawn each frame over just them.
-float sunShadow(float ndl) {
-  float bias = 0.0006 + 0.0018 * (1.0 - ndl);
-  // One bilinear comparison each (a 2x2 blend): every further tap costs a tenth of the frame.
-  float s = mix(1.0, texture(uStaticShadow, vec3(vStatic.xy, vStatic.z - bias)), inBox(vStatic));
-  float m = mix(1.0, texture(uMovingShadow, vec3(vMoving.xy, vMoving.z - bias)), inBox(vMoving));
-  return min(s, m);
+// drawn each frame over just them. One bilinear comparison each (a 2x2 blend).
+float sunShadow() {
+  float s = 1.0;
+#ifdef STATIC_SHADOW
+  s = mix(1.0, texture(uStaticShadow, vStatic), inBox(vStatic));
+#endif
+#ifdef MOVING_SHADOW
+  s = min(s, mix(1.0, texture(uMovingShadow, vMoving), inBox(vMoving)));
+#endif
+  return s;
 }
 void main() {
   vec4 base = uColor;
@@ -82,19 +124,21 @@ void main() {
 #endif
   vec3 col;
   float d = length(vPos);
-#ifdef UNLIT
+#if defined(UNLIT)
   col = base.rgb;
-#else
+#elif defined(GLOSSY)
   vec3 n = normalize(vNormal);
   vec3 v = -vPos / max(d, 1e-4);
   float ndl = max(dot(n, uSunDir), 0.0);
-  float sh = sunShadow(ndl) * step(0.0001, ndl);
+  float sh = sunShadow() * step(0.0001, ndl);
   vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
   vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
   vec3 h = normalize(uSunDir + v);
   float specular = pow60(max(dot(n, h), 0.0)) * uSpec;
   float fres = pow4(1.0 - max(dot(n, v), 0.0)) * uSpec;
   col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
+#else
+  col = base.rgb * (vAmbient + vSun * sunShadow());
 #endif
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
   fragColor = vec4(mix(col, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
@@ -175,7 +219,7 @@ unsigned compile(GLenum type, const char* body, const char* defines, std::string
 }
 
 unsigned program(const char* vs, const char* fs, std::string* error, const char* defines = "") {
-  unsigned v = compile(GL_VERTEX_SHADER, vs, "", error);
+  unsigned v = compile(GL_VERTEX_SHADER, vs, defines, error);
   if (!v) return 0;
   unsigned f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
   if (!f) return 0;
@@ -274,6 +318,14 @@ float floatOr(const MaterialData& m, const char* key, float fallback) {
   return it == m.floats.end() ? fallback : it->second;
 }
 
+// Meshes with a plainer version for far off ("lod"): the ones with many small curves.
+bool hasFarVersion(const std::string& mesh) { return mesh == "carBody" || mesh == "wheel"; }
+
+// Shapes that cannot shade themselves: their faces turned from the sun are dark anyway.
+bool convex(const std::string& mesh) {
+  return mesh != "carBody" && mesh != "wheel";
+}
+
 }  // namespace
 
 SkyLook readSky(const Scene& scene) {
@@ -362,18 +414,31 @@ bool makeShadowMap(int size, unsigned* tex, unsigned* fbo) {
 
 }  // namespace
 
+const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* error) {
+  LitProgram& l = lit_[v];
+  if (l.id) return &l;
+  std::string defines;
+  for (auto [bit, name] : {std::pair{kTextured, "TEXTURED"}, {kUnlit, "UNLIT"}, {kGlossy, "GLOSSY"},
+                           {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}})
+    if (v & bit) defines += std::string("#define ") + name + "\n";
+  unsigned p = program(kLitVs, kLitFs, error, defines.c_str());
+  if (!p) return nullptr;
+  auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
+  l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
+       L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
+       L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
+       L("uFogColor"), L("uFog")};
+  glUseProgram(p);
+  glUniform1i(l.tex, 0);
+  glUniform1i(l.staticShadow, 1);
+  glUniform1i(l.movingShadow, 2);
+  return &l;
+}
+
 bool SceneRenderer::init(std::string* error) {
-  static const char* kVariants[kLitVariants] = {"", "#define TEXTURED\n", "#define UNLIT\n",
-                                                "#define TEXTURED\n#define UNLIT\n"};
-  for (int v = 0; v < kLitVariants; ++v) {
-    unsigned p = program(kLitVs, kLitFs, error, kVariants[v]);
-    if (!p) return false;
-    auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
-    lit_[v] = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
-               L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
-               L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-               L("uFogColor"), L("uFog")};
-  }
+  // The plainest variant is built now, so a driver that cannot build them shows at start; the
+  // rest are built in each scene's loading wait.
+  if (!litProgram(0, error)) return false;
   if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
   if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
   if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
@@ -474,6 +539,10 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
     data = buildMesh("box", {});
   }
   GpuMesh g;
+  if (!data->vertices.empty()) {
+    float radius = (data->boundsMax - data->boundsMin).length() / 2;
+    if (radius > 1.5f * kChunkMetres) g.chunks = chunkMesh(*data, std::max(kChunkMetres, radius / 4));
+  }
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ebo);
@@ -499,6 +568,8 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
     }
     g.center = (lo + hi) * 0.5f;
     g.radius = (hi - lo).length() * 0.5f;
+    g.lo = lo;
+    g.hi = hi;
   }
   return meshes_.emplace(key, g).first->second;
 }
@@ -556,6 +627,12 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
         mc.name = d.renderer->mesh;
         mc.params = d.renderer->params;
         mc.mesh = &mesh(d.renderer->mesh, d.renderer->params);
+        mc.farMesh = nullptr;
+        if (hasFarVersion(mc.name)) {
+          std::map<std::string, float> far = mc.params;
+          far["lod"] = 1;
+          mc.farMesh = &mesh(mc.name, far);
+        }
       }
       Vec3 world = pos + cam;
       if (!mc.seen) {
@@ -569,10 +646,25 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       mc.pos = world;
       mc.rot = rot;
       mc.scale = scale;
-      const GpuMesh& g = *mc.mesh;
-      draws_.push_back({&g, Mat4::trs(pos, rot, scale), normalOf(rot, scale), &d.renderer->materials,
-                        &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
-      bound(draws_.back(), std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}));
+      const GpuMesh& g = *(mc.farMesh && pos.length() > kFarMetres ? mc.farMesh : mc.mesh);
+      float s = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(pos, rot, scale), normalOf(rot, scale),
+                        &d.renderer->materials, &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
+      bound(draws_.back(), s);
+      draws_.back().pieces = !g.chunks.empty();
+      // A large mesh is drawn piece by piece: each is culled, ordered and shadowed on its own.
+      // The whole stays first, for the shadow maps, which draw it in one go.
+      for (const MeshChunk& ch : g.chunks) {
+        draws_.push_back(draws_.back());
+        Draw& piece = draws_.back();
+        piece.parts = &ch.parts;
+        piece.lo = ch.lo;
+        piece.hi = ch.hi;
+        piece.shadows = piece.pieces = false;
+        piece.center = piece.model.transformPoint(ch.center);
+        piece.radius = ch.radius * s;
+        piece.order = int(draws_.size());
+      }
     } else if (d.wheelCollider && !hasVisual(i)) {
       // A physics wheel with no visual of its own gets a tyre that steers and spins.
       const WheelColliderData& w = *d.wheelCollider;
@@ -582,10 +674,12 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       if (!st.mesh || st.radius != w.radius) {
         st.radius = w.radius;
         st.mesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}});
+        st.farMesh = &mesh(kWheel, {{"radius", w.radius}, {"width", w.radius * 0.65f}, {"lod", 1}});
       }
-      const GpuMesh& g = *st.mesh;
+      const GpuMesh& g = *(pos.length() > kFarMetres ? st.farMesh : st.mesh);
       Vec3 at = pos + rot.rotate(w.center);
-      draws_.push_back({&g, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr, &kWheel, true, true, i});
+      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr,
+                        &kWheel, true, true, i});
       bound(draws_.back(), 1);
     }
   }
@@ -603,7 +697,8 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
   if (baked_.valid && baked_.scene == cachedScene_ && baked_.objects == casters_.size() && baked_.sum == sum &&
       baked_.towardSun == -sun.forward)
     return;
-  baked_ = {cachedScene_, casters_.size(), sum, -sun.forward, {}, {}, true};
+  baked_ = {cachedScene_, casters_.size(), sum, -sun.forward, {}, {}, 0, true};
+  staticBoxes_.clear();
   // The box holds the small things of the level about the camera whole; large slabs (ground,
   // walls) reach past it, and what lies far off keeps no baked shadow.
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
@@ -630,21 +725,59 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
                 Mat4::view(-sun.forward * (depth + 1), sun.right, sun.up, sun.forward);
     // Drawn with camera-relative models: fold the camera's offset from the anchor in.
     Mat4 fromCam = baked_.vp * Mat4::trs(cam - baked_.anchor, {}, {1, 1, 1});
-    glUseProgram(shadowProgram_);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
+    drawCasters(fromCam);
+    baked_.half = half;
     for (const Draw* d : casters_) {
-      Mat4 mvp = fromCam * d->model;
-      glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
-      glBindVertexArray(d->mesh->vao);
-      glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
-      ++stats_.drawCalls;
+      float height = 0;
+      SunBox b = sunBox(sun, *d, cam, &height);
+      // Slabs and markings lie under everything near them: they shade nothing worth a lookup.
+      if (d->center.length() <= 120 && height > kFlatCaster) staticBoxes_.push_back(b);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
   } else {
     baked_.vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::drawCasters(const Mat4& viewProj) {
+  glUseProgram(shadowProgram_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  for (const Draw* d : casters_) {
+    Mat4 mvp = viewProj * d->model;
+    glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
+    glBindVertexArray(d->mesh->vao);
+    glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, float* height) {
+  SunBox b{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f, d.object};
+  float yLo = 1e30f, yHi = -1e30f;
+  for (int k = 0; k < 8; ++k) {
+    Vec3 c = d.model.transformPoint({k & 1 ? d.hi.x : d.lo.x, k & 2 ? d.hi.y : d.lo.y, k & 4 ? d.hi.z : d.lo.z}) + cam;
+    float a = dot(c, sun.right), u = dot(c, sun.up), z = dot(c, sun.forward);
+    b = {std::min(b.aLo, a), std::max(b.aHi, a), std::min(b.bLo, u), std::max(b.bHi, u), std::min(b.dLo, z),
+         std::max(b.dHi, z), d.object};
+    yLo = std::min(yLo, c.y);
+    yHi = std::max(yHi, c.y);
+  }
+  if (height) *height = yHi - yLo;
+  return b;
+}
+
+void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
+  float ma = dot(baked_.anchor, sun.right), mb = dot(baked_.anchor, sun.up), h = baked_.half;
+  for (Draw& d : draws_) {
+    if (d.pieces) continue;
+    SunBox r = sunBox(sun, d, cam);
+    bool self = !convex(*d.meshName);
+    bool inBox = r.aLo < ma + h && r.aHi > ma - h && r.bLo < mb + h && r.bHi > mb - h;
+    d.shadowBits = uint8_t((inBox && shadowCanReach(staticBoxes_, r, self) ? kStaticShadow : 0) |
+                           (shadowCanReach(movingBoxes_, r, self) ? kMovingShadow : 0));
+  }
 }
 
 Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
@@ -667,6 +800,8 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
     hi[1] = std::max(hi[1], b + d.radius);
   }
   Mat4 vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
+  movingBoxes_.clear();
+  for (const Draw* d : casters_) movingBoxes_.push_back(sunBox(sun, *d, cam));
   if (casters_.empty()) {
     if (!movingEmpty_) {
       glBindFramebuffer(GL_FRAMEBUFFER, movingFbo_);
@@ -691,31 +826,38 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   glViewport(0, 0, kMovingShadowSize, kMovingShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   movingEmpty_ = false;
-  glUseProgram(shadowProgram_);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  for (const Draw* dp : casters_) {
-    Mat4 mvp = vp * dp->model;
-    glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
-    glBindVertexArray(dp->mesh->vao);
-    glDrawElements(GL_TRIANGLES, GLsizei(dp->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  drawCasters(vp);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return vp;
 }
 
-int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int current) {
-  if (!m) m = &defaultMaterial(meshName, part);
+float SceneRenderer::glossOf(const MaterialData& m) { return floatOr(m, "gloss", m.texture.empty() ? 0.35f : 0.1f); }
+
+int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
   // Plain colours skip the texture fetch; an unknown texture still draws white either way.
+  int v = !m.texture.empty() && m.texture != "white" ? kTextured : 0;
+  if (m.shader == "unlit") return v | kUnlit;
+  return v | shadowBits | (glossOf(m) >= kGlossyFrom ? kGlossy : 0);
+}
+
+int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits,
+                                int current) {
+  if (!m) m = &defaultMaterial(meshName, part);
   bool textured = !m->texture.empty() && m->texture != "white";
-  int v = (textured ? 1 : 0) | (m->shader == "unlit" ? 2 : 0);
-  const LitProgram& l = lit_[v];
-  if (v != current) glUseProgram(l.id);
-  glUniform4f(l.color, m->color.r, m->color.g, m->color.b, m->color.a);
-  glUniform1f(l.tiling, floatOr(*m, "tiling", 1));
-  glUniform1f(l.specular, floatOr(*m, "gloss", m->texture.empty() ? 0.35f : 0.1f));
+  float gloss = glossOf(*m);
+  int v = variantOf(*m, shadowBits);
+  const LitProgram* l = litProgram(v, nullptr);
+  if (!l) {  // a variant the driver refused: the plainest one still draws
+    v = 0;
+    l = &lit_[v];
+  }
+  if (v != current) {
+    glUseProgram(l->id);
+    if (l->frame != frame_) setFrameUniforms(lit_[v]);
+  }
+  glUniform4f(l->color, m->color.r, m->color.g, m->color.b, m->color.a);
+  glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
+  glUniform1f(l->specular, gloss);
   if (textured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(m->texture));
@@ -723,28 +865,27 @@ int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::stri
   return v;
 }
 
-void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& staticVP, const Mat4& movingVP, const SkyLook& sky,
-                              bool transparent) {
+void SceneRenderer::setFrameUniforms(LitProgram& l) {
+  const FrameLight& f = frameLight_;
+  const SkyLook& sky = f.sky;
   Color sc = sky.sunColor;
   float k = sky.sunIntensity;
-  for (const LitProgram& l : lit_) {
-    glUseProgram(l.id);
-    glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniformMatrix4fv(l.staticVP, 1, GL_FALSE, staticVP.m);
-    glUniformMatrix4fv(l.movingVP, 1, GL_FALSE, movingVP.m);
-    glUniform1i(l.tex, 0);
-    glUniform1i(l.staticShadow, 1);
-    glUniform1i(l.movingShadow, 2);
-    glUniform3f(l.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
-    glUniform3f(l.sunColor, sc.r * k, sc.g * k, sc.b * k);
-    setColor(l.skyTop, sky.top);
-    setColor(l.skyHorizon, sky.horizon);
-    setColor(l.skyBottom, sky.bottom);
-    setColor(l.fogColor, sky.horizon);
-    glUniform1f(l.ambient, sky.ambient);
-    glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
-  }
-  int current = kLitVariants - 1;
+  l.frame = frame_;
+  glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, f.viewProj.m);
+  glUniformMatrix4fv(l.staticVP, 1, GL_FALSE, f.staticVP.m);
+  glUniformMatrix4fv(l.movingVP, 1, GL_FALSE, f.movingVP.m);
+  glUniform3f(l.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
+  glUniform3f(l.sunColor, sc.r * k, sc.g * k, sc.b * k);
+  setColor(l.skyTop, sky.top);
+  setColor(l.skyHorizon, sky.horizon);
+  setColor(l.skyBottom, sky.bottom);
+  setColor(l.fogColor, sky.horizon);
+  glUniform1f(l.ambient, sky.ambient);
+  glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
+}
+
+void SceneRenderer::drawScene(bool transparent) {
+  int current = -1;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, staticTex_);
   glActiveTexture(GL_TEXTURE2);
@@ -756,13 +897,13 @@ void SceneRenderer::drawScene(const Mat4& viewProj, const Mat4& staticVP, const 
     const Draw& d = *visible_[transparent ? n - 1 - i : i];
     bool placed = false;
     glBindVertexArray(d.mesh->vao);
-    for (size_t p = 0; p < d.mesh->parts.size(); ++p) {
-      const SubMesh& part = d.mesh->parts[p];
+    for (size_t p = 0; p < d.parts->size(); ++p) {
+      const SubMesh& part = (*d.parts)[p];
       if (!part.count) continue;
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
       float alpha = m ? m->color.a : 1;
       if ((alpha < 0.99f) != transparent) continue;
-      int v = bindMaterial(m, int(p), *d.meshName, current);
+      int v = bindMaterial(m, int(p), *d.meshName, d.shadowBits, current);
       // The model goes to whichever variant draws; a part on another variant sets it again.
       if (!placed || v != current) {
         glUniformMatrix4fv(lit_[v].model, 1, GL_FALSE, d.model.m);
@@ -821,10 +962,28 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height) {
   ensureTarget(std::max(width / 4, 1), std::max(height / 4, 1));
   glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   render(scene, targetW_, targetH_, {}, 0, 1);
-  for (const Draw& d : draws_)
-    if (d.materials)
-      for (const MaterialData& m : *d.materials)
-        if (!m.texture.empty()) texture(m.texture);
+  // Moving cars change which shadows reach what: each variant this scene's materials may need
+  // is built and drawn once now, so none is first built (and compiled by the driver) in play.
+  std::set<int> variants;
+  const Draw* sample = nullptr;
+  for (const Draw& d : draws_) {
+    if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
+    for (size_t p = 0; p < d.parts->size(); ++p) {
+      const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
+      if (!m) m = &defaultMaterial(*d.meshName, int(p));
+      if (!m->texture.empty()) texture(m->texture);
+      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow}) variants.insert(variantOf(*m, bits));
+    }
+  }
+  if (sample) {
+    glBindVertexArray(sample->mesh->vao);
+    for (int v : variants)
+      if (const LitProgram* l = litProgram(v, nullptr)) {
+        glUseProgram(l->id);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
+      }
+    glBindVertexArray(0);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glFinish();
 }
@@ -867,7 +1026,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   auto frustum = frustumPlanes(viewProj);
   for (Draw& d : draws_) {
     d.depth = dot(d.center, fwd);
-    if (sphereInside(frustum, d.center, d.radius)) visible_.push_back(&d);
+    if (!d.pieces && sphereInside(frustum, d.center, d.radius)) visible_.push_back(&d);
   }
   std::sort(visible_.begin(), visible_.end(), [](const Draw* a, const Draw* b) {
     return a->depth != b->depth ? a->depth < b->depth : a->order < b->order;
@@ -887,6 +1046,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   bakeStatic(sun, camPos);
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
   Mat4 movingVP = drawMoving(sun, camPos, fwd);
+  markShadows(sun, camPos);
   auto t1 = Clock::now();
 
   glBindFramebuffer(GL_FRAMEBUFFER, scaled ? targetFbo_ : unsigned(outFbo));
@@ -894,7 +1054,9 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  drawScene(viewProj, staticVP, movingVP, sky, false);
+  ++frame_;
+  frameLight_ = {viewProj, staticVP, movingVP, sky};
+  drawScene(false);
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left.
   float ty = std::tan(cam.fov * kDegToRad / 2);
   drawSky(right, up, fwd, ty * aspect, ty, sky);
@@ -902,7 +1064,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawScene(viewProj, staticVP, movingVP, sky, true);
+  drawScene(true);
   glDepthMask(GL_TRUE);
 
   if (!lines.empty()) {

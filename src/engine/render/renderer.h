@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
+#include "engine/render/shadow_reach.h"
 
 namespace pk::engine {
 
@@ -64,12 +65,16 @@ class SceneRenderer {
   struct GpuMesh {
     unsigned vao = 0, vbo = 0, ebo = 0;
     std::vector<SubMesh> parts;
+    std::vector<MeshChunk> chunks;  // a large mesh's pieces, each drawn as its own draw; else none
     int triangles = 0;
     Vec3 center;  // bounding sphere in mesh space
     float radius = 0;
+    Vec3 lo, hi;  // bounding box in mesh space
   };
   struct Draw {
     const GpuMesh* mesh;
+    const std::vector<SubMesh>* parts;  // the mesh's, or one chunk's
+    Vec3 lo, hi;                        // its bounding box in mesh space
     Mat4 model;
     Mat4 normal;
     const std::vector<MaterialData>* materials;
@@ -81,6 +86,8 @@ class SceneRenderer {
     float radius = 0;
     float depth = 0;  // along the view, for ordering
     int order = 0;
+    uint8_t shadowBits = 0;  // which shadow maps can darken it
+    bool pieces = false;     // drawn by its chunks' draws, not itself
   };
   struct Sun {
     Vec3 right, up, forward;  // light space axes; forward points away from the sun
@@ -89,13 +96,27 @@ class SceneRenderer {
   void collect(const Scene& scene, Vec3 camPos, float dt);
   void bakeStatic(const Sun& sun, Vec3 camPos);
   Mat4 drawMoving(const Sun& sun, Vec3 camPos, Vec3 fwd);
-  void drawScene(const Mat4& viewProj, const Mat4& staticVP, const Mat4& movingVP, const SkyLook& sky,
-                 bool transparent);
+  // A draw's box in light space; its height (world y extent) goes to *height.
+  // Draws casters_ into the bound depth map, their camera-relative models taken by viewProj.
+  void drawCasters(const Mat4& viewProj);
+  static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, float* height = nullptr);
+  // Sets each draw's shadowBits from the casters of both maps.
+  void markShadows(const Sun& sun, Vec3 camPos);
+  void drawScene(bool transparent);
   void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
-  int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int program);
+  static float glossOf(const MaterialData& m);
+  // The lit variant that draws a material with those shadows.
+  static int variantOf(const MaterialData& m, int shadowBits);
+  // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
+  int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
   void ensureTarget(int width, int height);
 
-  static constexpr int kLitVariants = 4;  // bit 0 textured, bit 1 unlit
+  // Lit variants by bits; built on first use.
+  static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
+  static constexpr int kLitVariants = 32;
+  static constexpr float kGlossyFrom = 0.5f;
+  static constexpr float kFlatCaster = 0.3f;
+  static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles  // metres: scenery this low is left out of shadow reach  // paint, glass and chrome get light per pixel
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
   unsigned shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
@@ -111,6 +132,7 @@ class SceneRenderer {
   std::set<std::string> warned_;
   std::vector<Draw> draws_;
   std::vector<const Draw*> visible_, casters_;
+  std::vector<SunBox> staticBoxes_, movingBoxes_;  // the casters in each map
   std::vector<char> wheelModel_, bodyAbove_;
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
@@ -122,17 +144,20 @@ class SceneRenderer {
     Vec3 towardSun;
     Vec3 anchor;  // world point the box is relative to
     Mat4 vp;      // anchor-relative world to the map's clip space
+    float half = 0;  // the box's half width across the light
     bool valid = false;
   } baked_;
   struct WheelStandIn {
     float spin = 0, radius = 0;
     const GpuMesh* mesh = nullptr;
+    const GpuMesh* farMesh = nullptr;
   };
   std::map<std::pair<const Scene*, uint32_t>, WheelStandIn> wheelSpin_;
   struct MeshCache {
     std::string name;
     std::map<std::string, float> params;
     const GpuMesh* mesh = nullptr;
+    const GpuMesh* farMesh = nullptr;  // drawn past kFarMetres, when the mesh has one
     Vec3 pos, scale;
     Quat rot;
     bool seen = false, moving = false;
@@ -145,7 +170,16 @@ class SceneRenderer {
     unsigned id;
     int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
     int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+    uint64_t frame = 0;  // the frame its per-frame uniforms were last set for
   } lit_[kLitVariants]{};
+  // Builds variant v on first use (null if the driver refuses it).
+  const LitProgram* litProgram(int v, std::string* error);
+  void setFrameUniforms(LitProgram& l);
+  struct FrameLight {
+    Mat4 viewProj, staticVP, movingVP;
+    SkyLook sky;
+  } frameLight_;
+  uint64_t frame_ = 0;
   struct SkyLocations {
     int right, up, forward, tan, top, horizon, bottom, sunDir, sunColor;
   } sky_{};
