@@ -1,6 +1,7 @@
 #pragma once
-// Draws a scene's 3D view with OpenGL: sky, sun with a soft shadow map, lit and fogged
-// meshes, helper lines. Needs a current GL context for everything but construction.
+// Draws a scene's 3D view with OpenGL: sky, sun shadows (scenery's baked once, moving things'
+// each frame), lit and fogged meshes in per-draw shader variants, helper lines. Needs a
+// current GL context for everything but construction.
 #include <cstdint>
 #include <filesystem>
 #include <map>
