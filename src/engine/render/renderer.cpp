@@ -843,8 +843,6 @@ int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
 int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits,
                                 int current) {
   if (!m) m = &defaultMaterial(meshName, part);
-  bool textured = !m->texture.empty() && m->texture != "white";
-  float gloss = glossOf(*m);
   int v = variantOf(*m, shadowBits);
   const LitProgram* l = litProgram(v, nullptr);
   if (!l) {  // a variant the driver refused: the plainest one still draws
@@ -857,8 +855,8 @@ int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::stri
   }
   glUniform4f(l->color, m->color.r, m->color.g, m->color.b, m->color.a);
   glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
-  glUniform1f(l->specular, gloss);
-  if (textured) {
+  glUniform1f(l->specular, glossOf(*m));
+  if (v & kTextured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(m->texture));
   }

@@ -97,6 +97,13 @@ std::string errorOf(sqlite3* db, int rc) {
 
 SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) { open(); }
 
+std::string SqliteStore::setAside(const std::string& what, const std::string& forPlayer) {
+  std::string why;
+  std::string aside = keepAside(path_, &why);
+  if (aside.empty()) unsaved(what + " cannot be kept aside (" + why + "); progress is kept in memory only", forPlayer);
+  return aside;
+}
+
 void SqliteStore::unsaved(const std::string& log, const std::string& forPlayer) {
   notice_ = "Progress is not being saved: " + forPlayer + ". Retrying.";
   if (log != lastLog_) Log::write("settings store: " + log);
@@ -120,14 +127,8 @@ void SqliteStore::open() {
     std::string kind = type == fs::file_type::directory   ? "a folder"
                        : type == fs::file_type::not_found ? "a broken link"
                                                           : "not a file";
-    std::string moveWhy;
-    std::string aside = keepAside(path_, &moveWhy);
-    if (aside.empty()) {
-      unsaved(path_.string() + " is " + kind + " and cannot be kept aside (" + moveWhy +
-                  "); progress is kept in memory only",
-              "the save file is blocked");
-      return;
-    }
+    std::string aside = setAside(path_.string() + " is " + kind + " and", "the save file is blocked");
+    if (aside.empty()) return;
     Log::write("settings store: " + path_.string() + " is " + kind + "; kept aside as " + aside +
                ", starting with an empty store");
   }
@@ -151,14 +152,8 @@ void SqliteStore::open() {
       }
       case Opened::damaged: {
         saved_.clear();
-        std::string moveWhy;
-        std::string aside = keepAside(path_, &moveWhy);
-        if (aside.empty()) {
-          unsaved(path_.string() + " is damaged (" + why + ") and cannot be kept aside (" + moveWhy +
-                      "); progress is kept in memory only",
-                  "the save file is damaged");
-          return;
-        }
+        std::string aside = setAside(path_.string() + " is damaged (" + why + ") and", "the save file is damaged");
+        if (aside.empty()) return;
         Log::write("settings store: " + path_.string() + " is damaged (" + why + "); kept aside as " +
                    aside + ", starting with an empty store");
         break;
@@ -166,14 +161,8 @@ void SqliteStore::open() {
     }
   } else if (present(withSuffix(path_, "-wal")) || present(withSuffix(path_, "-journal"))) {
     // A journal without its file would be replayed into the fresh one; keep it aside instead.
-    std::string moveWhy;
-    std::string aside = keepAside(path_, &moveWhy);
-    if (aside.empty()) {
-      unsaved("journal files without " + path_.string() + " cannot be kept aside (" + moveWhy +
-                  "); progress is kept in memory only",
-              "the save folder is blocked");
-      return;
-    }
+    std::string aside = setAside("journal files without " + path_.string(), "the save folder is blocked");
+    if (aside.empty()) return;
     Log::write("settings store: journal files without " + path_.string() + " kept aside as " + aside + "-*");
   }
   if (!db_ && !createFresh(&why)) {

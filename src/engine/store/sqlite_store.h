@@ -47,6 +47,9 @@ class SqliteStore final : public SettingsStore {
   bool readValues(std::string* why);
   void close();
   void unsaved(const std::string& log, const std::string& forPlayer);
+  // Moves the file and its journals aside, returning where; "" after saying that `what`
+  // cannot be kept aside (unsaved).
+  std::string setAside(const std::string& what, const std::string& forPlayer);
 
   using Values = std::map<std::string, int32_t, std::less<>>;
   std::filesystem::path path_;
