@@ -19,6 +19,7 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
+#include "engine/app/ui_solid_fill.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
@@ -74,6 +75,7 @@ class SdlWindow final : public Window {
       ImGui_ImplSDL2_Shutdown();
       ImGui::DestroyContext();
     }
+    solidFill_.release();
     renderer_.reset();  // its GL objects go while the context is still current
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(win_);
@@ -89,6 +91,7 @@ class SdlWindow final : public Window {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     std::string why;
+    painter_.setSolidFill(&UiSolidFill::use, &solidFill_);
     if (!painter_.loadFonts(&why)) Log::write("ui: " + why + "; using the built-in font");
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
@@ -474,6 +477,7 @@ class SdlWindow final : public Window {
   SDL_GLContext gl_;
   std::unique_ptr<SceneRenderer> renderer_;
   UiPainter painter_;
+  UiSolidFill solidFill_;
   UiDrawList list_;
   std::map<uint32_t, float> turn_;
   std::function<unsigned(const std::string&)> textureOf_ = [this](const std::string& n) { return renderer_->texture(n); };

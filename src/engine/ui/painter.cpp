@@ -19,6 +19,47 @@ ImU32 rgba(Color c) {
   return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
 }
 
+// ImGui's anti-aliased convex fill, with the inside cut in a zig-zag instead of a fan: software
+// GL shades a partly covered 4x4 block once per triangle, and a fan's slivers all meet at one
+// corner of the shape.
+void fillConvex(ImDrawList* out, const ImVec2* p, int n, ImU32 col) {
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const float aa = out->_FringeScale;
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  out->PrimReserve((n - 2) * 3 + n * 6, n * 2);
+  auto base = out->_VtxCurrentIdx;
+  auto inner = [&](int i) { return ImDrawIdx(base + unsigned(i) * 2); };
+  auto tri = [&](ImDrawIdx a, ImDrawIdx b, ImDrawIdx c) {
+    out->PrimWriteIdx(a);
+    out->PrimWriteIdx(b);
+    out->PrimWriteIdx(c);
+  };
+  for (int a = 0, b = n - 1, left = 1; b - a >= 2; left ^= 1)
+    if (left) tri(inner(a), inner(a + 1), inner(b)), ++a;
+    else tri(inner(a), inner(b - 1), inner(b)), --b;
+  for (int i0 = n - 1, i1 = 0; i1 < n; i0 = i1++) {
+    // The corner's normal: the mean of its two edges', lengthened so the fringe keeps its width.
+    auto edgeNormal = [&](int i) {
+      const ImVec2 &a = p[i], &b = p[(i + 1) % n];
+      float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+      return len > 0 ? ImVec2{dy / len, -dx / len} : ImVec2{0, 0};
+    };
+    ImVec2 n0 = edgeNormal(i0), n1 = edgeNormal(i1);
+    float mx = (n0.x + n1.x) * 0.5f, my = (n0.y + n1.y) * 0.5f, d2 = mx * mx + my * my;
+    if (d2 > 1e-6f) {
+      float inv = std::min(1.0f / d2, 100.0f);
+      mx *= inv;
+      my *= inv;
+    }
+    mx *= aa * 0.5f;
+    my *= aa * 0.5f;
+    out->PrimWriteVtx({p[i1].x - mx, p[i1].y - my}, uv, col);
+    out->PrimWriteVtx({p[i1].x + mx, p[i1].y + my}, uv, clear);
+    tri(inner(i1), inner(i0), ImDrawIdx(inner(i0) + 1));
+    tri(ImDrawIdx(inner(i0) + 1), ImDrawIdx(inner(i1) + 1), inner(i1));
+  }
+}
+
 }  // namespace
 
 bool UiPainter::loadFonts(std::string* error) {
@@ -50,6 +91,11 @@ ImFont* UiPainter::fontFor(float px) const {
 void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
                       const std::function<unsigned(const std::string&)>& texture) const {
   std::vector<ImVec2>& pts = points_;
+  bool solid = false;  // ImGui's program swapped for the untextured one
+  auto textured = [&] {
+    if (solid) out->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    solid = false;
+  };
   for (const UiItem& item : list) {
     if (item.kind == UiItem::Poly) {
       const UiPoly& p = item.poly;
@@ -61,6 +107,8 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
           if (pts.empty() || std::abs(pts.back().x - v.x) + std::abs(pts.back().y - v.y) > 0.05f) pts.push_back({v.x, v.y});
         while (pts.size() > 1 && std::abs(pts.back().x - pts[0].x) + std::abs(pts.back().y - pts[0].y) <= 0.05f) pts.pop_back();
         if (pts.size() < 3) continue;
+        if (solid_ && !solid) out->AddCallback(solid_, solidData_);
+        solid = solid_ != nullptr;
         // ImGui's anti-aliased fringe wants clockwise points on screen.
         if (polyArea(p.points) > 0) {
           float s = 0;
@@ -70,8 +118,9 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
           }
           if (s < 0) std::reverse(pts.begin(), pts.end());
         }
-        out->AddConvexPolyFilled(pts.data(), int(pts.size()), rgba(p.color));
+        fillConvex(out, pts.data(), int(pts.size()), rgba(p.color));
       } else {
+        textured();
         ImTextureID tex = (ImTextureID)(intptr_t)texture(p.texture);
         out->PushTextureID(tex);
         int n = int(p.points.size());
@@ -91,6 +140,7 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
     }
     const UiText& t = item.text;
     if (t.color.a <= 0 || t.size <= 0) continue;
+    textured();
     // Lines as views into the text: a steady UI allocates nothing here.
     std::string_view all = t.text;
     auto eachLine = [&](auto fn) {
@@ -133,6 +183,7 @@ void UiPainter::paint(const UiDrawList& list, ImDrawList* out,
       y += lineH;
     });
   }
+  textured();
 }
 
 }  // namespace pk::engine

@@ -7,6 +7,7 @@
 #include "engine/ui/draw_list.h"
 
 struct ImDrawList;
+struct ImDrawCmd;
 struct ImFont;
 struct ImVec2;
 
@@ -19,11 +20,20 @@ class UiPainter {
   bool loadFonts(std::string* error);
   // `texture` gives the GL texture of a name.
   void paint(const UiDrawList& list, ImDrawList* out, const std::function<unsigned(const std::string&)>& texture) const;
+  // An ImDrawCallback that switches ImGui to an untextured program: untextured polygons are
+  // drawn after it, text and images after ImGui's own state is restored.
+  using Callback = void (*)(const ImDrawList*, const ImDrawCmd*);
+  void setSolidFill(Callback use, void* data) {
+    solid_ = use;
+    solidData_ = data;
+  }
 
  private:
   ImFont* fontFor(float pixels) const;
   std::vector<std::pair<float, ImFont*>> fonts_;  // baked size, font; ascending
   mutable std::vector<ImVec2> points_;             // reused between paints
+  Callback solid_ = nullptr;
+  void* solidData_ = nullptr;
 };
 
 }  // namespace pk::engine
