@@ -8,6 +8,7 @@
 #include "engine/render/debug_lines.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shadow_reach.h"
+#include "engine/render/sky_probe.h"
 #include "engine/render/textures.h"
 
 namespace pk::engine {
@@ -103,6 +104,24 @@ TEST(ShadowReach, OnlyCastersOverlappingAndNearerTheSunReach) {
     EXPECT_EQ(shadowCanReach({c.caster}, receiver, c.self), c.reaches);
   }
   EXPECT_FALSE(shadowCanReach({}, receiver, true));
+}
+
+TEST(SkyProbe, AHiddenSkyIsSkippedAndLookedForAgainOrAtACameraCut) {
+  SkyProbe probe;
+  const Vec3 ahead{0, 0, 1};
+  Vec3 at{0, 1, 0};
+  auto frames = [&](int n, Vec3 step) {  // how many of n frames draw the sky
+    int drawn = 0;
+    for (int i = 0; i < n; ++i) drawn += probe.wanted(at = at + step, ahead);
+    return drawn;
+  };
+  EXPECT_EQ(frames(10, {0, 0, 0.3f}), 10);  // seen: every frame, driving along
+  probe.result(false);
+  EXPECT_EQ(frames(SkyProbe::kEvery * 3, {0, 0, 0.3f}), 3);
+  EXPECT_TRUE(probe.wanted(at + Vec3{0, 20, 0}, ahead));         // a cut to a camera overhead
+  EXPECT_TRUE(probe.wanted(at + Vec3{0, 20, 0}, Vec3{0, 1, 0}));  // turned to look up
+  probe.result(true);
+  EXPECT_EQ(frames(5, {}), 5);
 }
 
 struct BoundsCase {

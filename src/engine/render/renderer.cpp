@@ -378,6 +378,7 @@ SceneRenderer::~SceneRenderer() {
   if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
   for (const LitProgram& l : lit_)
     if (l.id) glDeleteProgram(l.id);
+  if (skyQuery_) glDeleteQueries(1, &skyQuery_);
   for (unsigned p : {shadowProgram_, skyProgram_, lineProgram_})
     if (p) glDeleteProgram(p);
   for (unsigned v : {lineVao_, skyVao_})
@@ -465,6 +466,7 @@ bool SceneRenderer::init(std::string* error) {
       idx.insert(idx.end(), {i, uint16_t(i + 1), uint16_t(i + gx + 2), i, uint16_t(i + gx + 2), uint16_t(i + gx + 1)});
     }
   skyCount_ = int(idx.size());
+  glGenQueries(1, &skyQuery_);
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &skyVbo_);
   glGenBuffers(1, &skyEbo_);
@@ -1055,9 +1057,26 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   ++frame_;
   frameLight_ = {viewProj, staticVP, movingVP, sky};
   drawScene(false);
-  // Sky after the opaque scene: drawn at the far plane, it fills only what is left.
-  float ty = std::tan(cam.fov * kDegToRad / 2);
-  drawSky(right, up, fwd, ty * aspect, ty, sky);
+  // Sky after the opaque scene: drawn at the far plane, it fills only what is left. Where the
+  // last one showed nothing the clear colour (its horizon) stands in.
+  if (skyQueryPending_) {
+    unsigned ready = 0, any = 1;
+    glGetQueryObjectuiv(skyQuery_, GL_QUERY_RESULT_AVAILABLE, &ready);
+    if (ready) {
+      glGetQueryObjectuiv(skyQuery_, GL_QUERY_RESULT, &any);
+      skyProbe_.result(any != 0);
+      skyQueryPending_ = false;
+    }
+  }
+  if (skyProbe_.wanted(camPos, fwd)) {
+    // One query in flight: a sky drawn while it is unanswered is drawn uncounted.
+    bool count = !skyQueryPending_;
+    if (count) glBeginQuery(GL_ANY_SAMPLES_PASSED, skyQuery_);
+    float ty = std::tan(cam.fov * kDegToRad / 2);
+    drawSky(right, up, fwd, ty * aspect, ty, sky);
+    if (count) glEndQuery(GL_ANY_SAMPLES_PASSED);
+    skyQueryPending_ = count;
+  }
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -15,6 +15,7 @@
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shadow_reach.h"
+#include "engine/render/sky_probe.h"
 
 namespace pk::engine {
 
@@ -124,6 +125,9 @@ class SceneRenderer {
   unsigned staticFbo_ = 0, staticTex_ = 0, movingFbo_ = 0, movingTex_ = 0;
   unsigned lineVao_ = 0, lineVbo_ = 0, skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0;
   int skyCount_ = 0;
+  SkyProbe skyProbe_;
+  unsigned skyQuery_ = 0;
+  bool skyQueryPending_ = false;
   // The off-screen target of a scaled 3D view.
   unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
   int targetW_ = 0, targetH_ = 0;
