@@ -28,9 +28,11 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
 uniform float uTiling, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
-out vec3 vPos;
+uniform vec2 uFog;
 out vec2 vUv;
+out float vFog;
 #if defined(GLOSSY)
+out vec3 vPos;
 out vec3 vNormal;
 #elif !defined(UNLIT)
 out vec3 vAmbient;
@@ -44,13 +46,16 @@ out vec3 vMoving;
 #endif
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
-  vPos = w.xyz;
   vUv = aUv * uTiling;
+  // Fog changes slowly with distance: worked per vertex, it spares every pixel a square root.
+  float f = clamp((length(w.xyz) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
+  vFog = f * f * (3.0 - 2.0 * f);
 #ifndef UNLIT
   vec3 n = normalize(mat3(uNormal) * aNormal);
   float ndl = max(dot(n, uSunDir), 0.0);
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
 #ifdef GLOSSY
+  vPos = w.xyz;
   vNormal = n;
 #else
   vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
@@ -74,9 +79,10 @@ void main() {
 const char* kLitFs = R"(
 precision highp float;
 precision highp sampler2DShadow;
-in vec3 vPos;
 in vec2 vUv;
+in float vFog;
 #if defined(GLOSSY)
+in vec3 vPos;
 in vec3 vNormal;
 #elif !defined(UNLIT)
 in vec3 vAmbient;
@@ -93,7 +99,6 @@ uniform sampler2DShadow uStaticShadow, uMovingShadow;
 uniform vec4 uColor;
 uniform float uSpec, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom, uFogColor;
-uniform vec2 uFog;
 out vec4 fragColor;
 // Whole powers by squaring: software GL turns pow() into a costly log and exp per pixel.
 float pow4(float x) { float x2 = x * x; return x2 * x2; }
@@ -123,12 +128,11 @@ void main() {
   base *= texture(uTex, vUv);
 #endif
   vec3 col;
-  float d = length(vPos);
 #if defined(UNLIT)
   col = base.rgb;
 #elif defined(GLOSSY)
   vec3 n = normalize(vNormal);
-  vec3 v = -vPos / max(d, 1e-4);
+  vec3 v = -vPos / max(length(vPos), 1e-4);
   float ndl = max(dot(n, uSunDir), 0.0);
   float sh = sunShadow() * step(0.0001, ndl);
   vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
@@ -140,8 +144,7 @@ void main() {
 #else
   col = base.rgb * (vAmbient + vSun * sunShadow());
 #endif
-  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-  fragColor = vec4(mix(col, uFogColor, f * f * (3.0 - 2.0 * f)), base.a);
+  fragColor = vec4(mix(col, uFogColor, vFog), base.a);
 }
 )";
 
