@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/render/debug_lines.h"
+#include "engine/render/ground_shadow.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shadow_reach.h"
 #include "engine/render/sky_probe.h"
@@ -104,6 +105,47 @@ TEST(ShadowReach, OnlyCastersOverlappingAndNearerTheSunReach) {
     EXPECT_EQ(shadowCanReach({c.caster}, receiver, c.self), c.reaches);
   }
   EXPECT_FALSE(shadowCanReach({}, receiver, true));
+}
+
+TEST(GroundShadow, AnOutlineIsTheShapeTheSunCastsOnTheGround) {
+  auto area = [](const std::vector<Vec2>& p) {
+    float a = 0;
+    for (size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return std::abs(a) / 2;
+  };
+  std::vector<Vec3> cube;
+  for (int k = 0; k < 8; ++k) cube.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 1.0f : 0.0f, k & 4 ? 0.5f : -0.5f});
+  const Vec3 down{0, -1, 0}, slant = Vec3{1, -1, 0}.normalized();
+  struct Case {
+    const char* what;
+    Mat4 model;
+    Vec3 light;
+    float area;
+  } cases[] = {
+      {"sun overhead: its footprint", {}, down, 1},
+      {"sun at 45 degrees: footprint and one side", {}, slant, 2},
+      {"raised a metre: the same shape, further off", Mat4::trs({0, 1, 0}, {}, {1, 1, 1}), slant, 2},
+      {"half sunk: only what stands above casts", Mat4::trs({0, -0.5f, 0}, {}, {1, 1, 1}), slant, 1.5f},
+      {"light from below: nothing", {}, Vec3{0, 1, 0}, 0},
+  };
+  std::vector<Vec2> scratch, out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    out = {{9, 9}};  // appended after what is there
+    castOutline(cube, c.model, c.light, 0, scratch, out);
+    ASSERT_GE(out.size(), 1u);
+    EXPECT_EQ(out.front().x, 9);
+    std::vector<Vec2> poly(out.begin() + 1, out.end());
+    EXPECT_NEAR(area(poly), c.area, 1e-4f);
+    for (size_t i = 0; i < poly.size(); ++i) {  // convex: every turn the same way
+      Vec2 a = poly[i], b = poly[(i + 1) % poly.size()], d = poly[(i + 2) % poly.size()];
+      EXPECT_GT((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0);
+    }
+  }
+  out.clear();
+  castOutline({{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {}, down, 0, scratch, out);  // a line casts no area
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(outlinePoints({{1, 2, 3}, {0, 0, 0}, {1, 2, 3}}).size(), 2u);
 }
 
 TEST(SkyProbe, AHiddenSkyIsSkippedAndLookedForAgainOrAtACameraCut) {

@@ -446,6 +446,8 @@ bool SceneRenderer::init(std::string* error) {
   if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
   if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
   if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
+  groundReady_ = ground_.init();
+  if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build; the ground takes shadow lookups");
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
   sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
           S("uSunDir"), S("uSunColor")};
@@ -575,6 +577,10 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
     g.radius = (hi - lo).length() * 0.5f;
     g.lo = lo;
     g.hi = hi;
+    std::vector<Vec3> at;
+    at.reserve(data->vertices.size());
+    for (const MeshVertex& v : data->vertices) at.push_back(v.position);
+    g.points = outlinePoints(at);
   }
   return meshes_.emplace(key, g).first->second;
 }
@@ -657,6 +663,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
                         &d.renderer->materials, &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
       bound(draws_.back(), s);
       draws_.back().pieces = !g.chunks.empty();
+      draws_.back().outline = mc.farMesh ? mc.farMesh : mc.mesh;
       // A large mesh is drawn piece by piece: each is culled, ordered and shadowed on its own.
       // The whole stays first, for the shadow maps, which draw it in one go.
       for (const MeshChunk& ch : g.chunks) {
@@ -686,6 +693,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr,
                         &kWheel, true, true, i});
       bound(draws_.back(), 1);
+      draws_.back().outline = st.farMesh;
     }
   }
 }
@@ -703,6 +711,7 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
       baked_.towardSun == -sun.forward)
     return;
   baked_ = {cachedScene_, casters_.size(), sum, -sun.forward, {}, {}, 0, true};
+  ++bakes_;
   staticBoxes_.clear();
   // The box holds the small things of the level about the camera whole; large slabs (ground,
   // walls) reach past it, and what lies far off keeps no baked shadow.
@@ -783,6 +792,114 @@ void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
     d.shadowBits = uint8_t((inBox && shadowCanReach(staticBoxes_, r, self) ? kStaticShadow : 0) |
                            (shadowCanReach(movingBoxes_, r, self) ? kMovingShadow : 0));
   }
+}
+
+bool SceneRenderer::hasStencil(unsigned fbo) {
+  auto it = stencilOf_.find(int(fbo));
+  if (it != stencilOf_.end()) return it->second;
+  int bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  GLenum at = fbo ? GL_STENCIL_ATTACHMENT : GL_STENCIL;
+  int type = GL_NONE, bits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, at, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_NONE) glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, at, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(bound));
+  if (bits == 0) Log::write("renderer: no stencil to draw into; the ground takes shadow lookups");
+  return stencilOf_[int(fbo)] = bits > 0;
+}
+
+namespace {
+
+// A draw's box in camera-relative world space.
+template <class D> void worldBox(const D& d, Vec3& lo, Vec3& hi) {
+  lo = {1e30f, 1e30f, 1e30f};
+  hi = {-1e30f, -1e30f, -1e30f};
+  for (int k = 0; k < 8; ++k) {
+    Vec3 c = d.model.transformPoint({k & 1 ? d.hi.x : d.lo.x, k & 2 ? d.hi.y : d.lo.y, k & 4 ? d.hi.z : d.lo.z});
+    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+  }
+}
+
+}  // namespace
+
+bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, unsigned fbo) {
+  // A sun this low casts outlines past anything worth drawing; the lookups do better.
+  if (!groundReady_ || sun.forward.y > -0.1f || !hasStencil(fbo)) return false;
+  // Flat slabs in view, grouped by the height of their tops and weighted by how much of the
+  // screen they may fill; the heaviest group is the ground.
+  const float kSameLevel = 0.03f, kSlab = 0.6f;
+  auto slabTop = [&](const Draw& d, float* weight) {
+    if (d.moving || (*d.meshName != "box" && *d.meshName != "plane")) return NAN;
+    Vec3 lo, hi;
+    worldBox(d, lo, hi);
+    float w = hi.x - lo.x, l = hi.z - lo.z;
+    // Seen from above, facing up: not a ceiling.
+    if (hi.y - lo.y > kSlab || w < 2 || l < 2 || hi.y > 0) return NAN;
+    if (*d.meshName == "plane" && (d.normal.transformPoint({0, 1, 0}) - d.normal.transformPoint({})).normalized().y < 0.9f)
+      return NAN;
+    if (weight) *weight = w * l / std::max(d.depth * d.depth, 1.0f);
+    return hi.y + cam.y;
+  };
+  groundLevels_.clear();
+  for (const Draw* d : visible_) {
+    float weight = 0, top = slabTop(*d, &weight);
+    if (std::isnan(top)) continue;
+    auto g = std::find_if(groundLevels_.begin(), groundLevels_.end(),
+                          [&](const GroundLevel& x) { return std::abs(x.top - top) < kSameLevel; });
+    if (g == groundLevels_.end()) groundLevels_.push_back({top, weight});
+    else g->top = std::max(g->top, top), g->weight += weight;
+  }
+  if (groundLevels_.empty()) return false;
+  float groundY = std::max_element(groundLevels_.begin(), groundLevels_.end(), [](const GroundLevel& a, const GroundLevel& b) {
+                    return a.weight < b.weight;
+                  })->top;
+  // Holding the last ground's height while it is the same level keeps its outlines.
+  StaticOutlines& so = staticOutlines_;
+  if (so.valid && so.bake == bakes_ && std::abs(so.groundY - groundY) < kSameLevel) groundY = so.groundY;
+  for (Draw* d : visible_) {
+    float top = slabTop(*d, nullptr);
+    if (!std::isnan(top) && std::abs(top - groundY) < kSameLevel) {
+      d->ground = true;
+      d->shadowBits = 0;
+    }
+  }
+  // Outlines lie a little above the ground and its paint, so they win its depth test.
+  Vec3 light = sun.forward;
+  float h = groundY - cam.y;
+  ground_.begin(h + 0.02f);
+  auto casts = [&](const Draw& d) {
+    // Wheels shade the ground inside their car's outline.
+    if (!d.shadows || !d.outline || *d.meshName == "wheel") return false;
+    Vec3 lo, hi;
+    worldBox(d, lo, hi);
+    return hi.y > h + kSameLevel;  // a kerb's few centimetres shade the ground at its foot too
+  };
+  // Scenery's outlines are cast once for each bake and ground.
+  if (!so.valid || so.bake != bakes_ || so.groundY != groundY) {
+    so.bake = bakes_;
+    so.groundY = groundY;
+    so.anchor = cam;
+    so.points.clear();
+    so.ends.clear();
+    so.valid = true;
+    for (const Draw& d : draws_)
+      if (!d.moving && casts(d)) {
+        castOutline(d.outline->points, d.model, light, h, outlineScratch_, so.points);
+        so.ends.push_back(uint32_t(so.points.size()));
+      }
+  }
+  Vec2 offset{so.anchor.x - cam.x, so.anchor.z - cam.z};
+  for (size_t i = 0, begin = 0; i < so.ends.size(); begin = so.ends[i++])
+    ground_.add(so.points.data() + begin, so.ends[i] - begin, offset);
+  for (const Draw& d : draws_)
+    if (d.moving && casts(d)) {
+      outline_.clear();
+      castOutline(d.outline->points, d.model, light, h, outlineScratch_, outline_);
+      ground_.add(outline_.data(), outline_.size());
+    }
+  return true;
 }
 
 Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
@@ -896,9 +1013,20 @@ void SceneRenderer::drawScene(bool transparent) {
   glActiveTexture(GL_TEXTURE0);
   // Opaque near to far so hidden surfaces fail the depth test before shading; blended far to near.
   size_t n = visible_.size();
+  bool marking = false;  // the ground marks its pixels for its cast shadows
   for (size_t i = 0; i < n; ++i) {
     const Draw& d = *visible_[transparent ? n - 1 - i : i];
     bool placed = false;
+    if (d.ground != marking) {
+      marking = d.ground;
+      if (marking) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      } else {
+        glDisable(GL_STENCIL_TEST);
+      }
+    }
     glBindVertexArray(d.mesh->vao);
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const SubMesh& part = (*d.parts)[p];
@@ -919,6 +1047,7 @@ void SceneRenderer::drawScene(bool transparent) {
       stats_.triangles += int(part.count / 3);
     }
   }
+  if (marking) glDisable(GL_STENCIL_TEST);
 }
 
 void SceneRenderer::drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky) {
@@ -952,10 +1081,10 @@ void SceneRenderer::ensureTarget(int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1050,16 +1179,28 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
   Mat4 movingVP = drawMoving(sun, camPos, fwd);
   markShadows(sun, camPos);
+  unsigned target = scaled ? targetFbo_ : unsigned(outFbo);
+  bool ground = planGround(sun, camPos, target);
   auto t1 = Clock::now();
 
-  glBindFramebuffer(GL_FRAMEBUFFER, scaled ? targetFbo_ : unsigned(outFbo));
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   ++frame_;
   frameLight_ = {viewProj, staticVP, movingVP, sky};
   drawScene(false);
+  if (ground) {
+    // What the sun adds to flat ground, taken away under the outlines: ambient / (ambient + sun).
+    float k = sky.sunIntensity, up = std::max(sky.towardSun.y, 0.0f);
+    auto shade = [&](float top, float sun) {
+      float a = (0.5f + (top - 0.5f) * 0.6f) * sky.ambient * 1.6f, lit = a + sun * k * up;
+      return lit > 1e-4f ? a / lit : 1.0f;
+    };
+    ground_.draw(viewProj, {shade(sky.top.r, sky.sunColor.r), shade(sky.top.g, sky.sunColor.g), shade(sky.top.b, sky.sunColor.b)},
+                 sky.fogStart, sky.fogEnd);
+  }
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left. Where the
   // last one showed nothing the clear colour (its horizon) stands in.
   if (skyQueryPending_) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/render/ground_shadow.h"
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shadow_reach.h"
@@ -72,6 +73,7 @@ class SceneRenderer {
     Vec3 center;  // bounding sphere in mesh space
     float radius = 0;
     Vec3 lo, hi;  // bounding box in mesh space
+    std::vector<Vec3> points;  // its distinct vertex positions, to cast its outline from
   };
   struct Draw {
     const GpuMesh* mesh;
@@ -90,6 +92,8 @@ class SceneRenderer {
     int order = 0;
     uint8_t shadowBits = 0;  // which shadow maps can darken it
     bool pieces = false;     // drawn by its chunks' draws, not itself
+    bool ground = false;     // part of the ground, shadowed by cast outlines instead of lookups
+    const GpuMesh* outline = nullptr;  // what its outline is cast from (a car's far version)
   };
   struct Sun {
     Vec3 right, up, forward;  // light space axes; forward points away from the sun
@@ -98,12 +102,17 @@ class SceneRenderer {
   void collect(const Scene& scene, Vec3 camPos, float dt);
   void bakeStatic(const Sun& sun, Vec3 camPos);
   Mat4 drawMoving(const Sun& sun, Vec3 camPos, Vec3 fwd);
-  // A draw's box in light space; its height (world y extent) goes to *height.
   // Draws casters_ into the bound depth map, their camera-relative models taken by viewProj.
   void drawCasters(const Mat4& viewProj);
+  // A draw's box in light space; its height (world y extent) goes to *height.
   static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, float* height = nullptr);
   // Sets each draw's shadowBits from the casters of both maps.
   void markShadows(const Sun& sun, Vec3 camPos);
+  // Picks the flat ground most of the view shows, takes its draws off shadow lookups and casts
+  // every caster's outline onto it; false (nothing changed) where that cannot be drawn.
+  bool planGround(const Sun& sun, Vec3 camPos, unsigned fbo);
+  // Whether a framebuffer has a stencil, which cast outlines need.
+  bool hasStencil(unsigned fbo);
   void drawScene(bool transparent);
   void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
   static float glossOf(const MaterialData& m);
@@ -116,9 +125,9 @@ class SceneRenderer {
   // Lit variants by bits; built on first use.
   static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
   static constexpr int kLitVariants = 32;
-  static constexpr float kGlossyFrom = 0.5f;
-  static constexpr float kFlatCaster = 0.3f;
-  static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles  // metres: scenery this low is left out of shadow reach  // paint, glass and chrome get light per pixel
+  static constexpr float kGlossyFrom = 0.5f;  // paint, glass and chrome get light per pixel
+  static constexpr float kFlatCaster = 0.3f;   // metres: scenery this low is left out of shadow reach
+  static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
   unsigned shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
@@ -136,11 +145,30 @@ class SceneRenderer {
   std::map<std::string, unsigned> textures_;
   std::set<std::string> warned_;
   std::vector<Draw> draws_;
-  std::vector<const Draw*> visible_, casters_;
+  std::vector<Draw*> visible_;
+  std::vector<const Draw*> casters_;
   std::vector<SunBox> staticBoxes_, movingBoxes_;  // the casters in each map
   std::vector<char> wheelModel_, bodyAbove_;
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
+  GroundShadows ground_;
+  bool groundReady_ = false;
+  std::map<int, bool> stencilOf_;  // by framebuffer
+  // Scenery's outlines on the ground, anchor-relative, kept while the bake and ground hold.
+  struct StaticOutlines {
+    uint64_t bake = 0;
+    float groundY = 0;
+    Vec3 anchor;
+    std::vector<Vec2> points;
+    std::vector<uint32_t> ends;
+    bool valid = false;
+  } staticOutlines_;
+  uint64_t bakes_ = 0;
+  std::vector<Vec2> outlineScratch_, outline_;
+  struct GroundLevel {
+    float top, weight;
+  };
+  std::vector<GroundLevel> groundLevels_;
   // What the baked map was drawn from: its scenery, the sun and the box.
   struct Baked {
     const Scene* scene = nullptr;
