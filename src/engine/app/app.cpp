@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
 
@@ -230,6 +231,22 @@ int runApp(int argc, char** argv) {
       });
   }
 
+  // Every scene is checked for bad content while the window opens: neither touches the other,
+  // and no scene is live on this thread until the check is done.
+  // The browser build has no threads; there the check runs when its answer is asked for.
+#ifdef __EMSCRIPTEN__
+  const auto policy = std::launch::deferred;
+#else
+  const auto policy = std::launch::async;
+#endif
+  auto checked = std::async(policy, [&engine]() -> std::optional<std::string> {
+    try {
+      engine.validateAllScenes();
+    } catch (const ContentError& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
+  });
   std::unique_ptr<Window> window;
   if (opt.headless) {
     window = std::make_unique<NullWindow>();
@@ -251,7 +268,10 @@ int runApp(int argc, char** argv) {
   kept.screen = {engine.ui().width(), engine.ui().height()};
 
   try {
-    engine.validateAllScenes();
+    if (auto bad = checked.get()) {
+      std::fprintf(stderr, "parking: bad content: %s\n", bad->c_str());
+      return kContentError;
+    }
     engine.loadNow(0);
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());

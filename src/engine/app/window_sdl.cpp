@@ -79,7 +79,8 @@ class SdlWindow final : public Window {
     renderer_.reset();  // its GL objects go while the context is still current
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(win_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    // Sound too, when no device opened (see MixerAudio::open).
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO);
   }
 
   bool init(std::string* error) {
@@ -529,6 +530,7 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the ground's cast shadows mark their pixels
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the ground's cast shadows mark their pixels
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* win = nullptr;

@@ -45,8 +45,9 @@ std::unique_ptr<MixerAudio> MixerAudio::open(std::string* why) {
     return nullptr;
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // The subsystem stays up: quitting it waits out its device watcher's tenth-of-a-second
+    // poll, which start-up cannot spare. The window quits it when it closes.
     if (why) *why = std::string("no sound device: ") + Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   std::unique_ptr<MixerAudio> a(new MixerAudio());

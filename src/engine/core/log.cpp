@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace pk::engine {
 
@@ -16,6 +17,9 @@ void Log::write(std::string_view message) {
   std::string line(message);
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
+  // Scenes are checked on a worker at start-up: one line at a time into the sink.
+  static std::mutex one;
+  std::lock_guard<std::mutex> lock(one);
   if (sink()) {
     sink()(line);
     return;

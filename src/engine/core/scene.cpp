@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "engine/core/log.h"
@@ -15,8 +16,9 @@ void reportStaleHandle(const char* what) {
 
 // Generations are unique across scenes, so a handle into an unloaded scene never
 // resolves in a new scene that happens to reuse its address.
+// Atomic: the start-up check builds scenes on a worker.
 static uint32_t nextGeneration() {
-  static uint32_t g = 0;
+  static std::atomic<uint32_t> g = 0;
   return ++g;
 }
 
