@@ -787,7 +787,8 @@ void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
   for (Draw& d : draws_) {
     if (d.pieces) continue;
     SunBox r = sunBox(sun, d, cam);
-    bool self = !convex(*d.meshName);
+    // A car shades itself only near the view; past the far distance its own shadow is a few pixels.
+    bool self = !convex(*d.meshName) && d.center.length() < kFarMetres;
     bool inBox = r.aLo < ma + h && r.aHi > ma - h && r.bLo < mb + h && r.bHi > mb - h;
     d.shadowBits = uint8_t((inBox && shadowCanReach(staticBoxes_, r, self) ? kStaticShadow : 0) |
                            (shadowCanReach(movingBoxes_, r, self) ? kMovingShadow : 0));
