@@ -2,10 +2,9 @@
 
 #include <imgui.h>
 
-#include <string>
-
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/gl_build.h"
 
 namespace pk::engine {
 
@@ -18,26 +17,6 @@ in vec4 Color;
 out vec4 vColor;
 void main() { vColor = Color; gl_Position = ProjMtx * vec4(Position, 0.0, 1.0); }
 )";
-const char* kFs = R"(
-precision mediump float;
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
-unsigned shader(unsigned type, const char* body) {
-  unsigned s = glCreateShader(type);
-  const char* src[2] = {kGlslVersion, body};
-  glShaderSource(s, 2, src, nullptr);
-  glCompileShader(s);
-  int ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -49,27 +28,11 @@ void UiSolidFill::release() {
 
 void UiSolidFill::build(unsigned imguiProgram) {
   tried_ = true;
-  unsigned v = shader(GL_VERTEX_SHADER, kVs), f = shader(GL_FRAGMENT_SHADER, kFs);
-  unsigned p = v && f ? glCreateProgram() : 0;
-  if (p) {
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    // The same vertex layout as ImGui's program: its buffers stay bound as they are.
-    int pos = glGetAttribLocation(imguiProgram, "Position"), col = glGetAttribLocation(imguiProgram, "Color");
-    if (pos >= 0 && col >= 0) {
-      glBindAttribLocation(p, unsigned(pos), "Position");
-      glBindAttribLocation(p, unsigned(col), "Color");
-      glLinkProgram(p);
-    }
-    int ok = 0;
-    if (pos >= 0 && col >= 0) glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(p);
-      p = 0;
-    }
-  }
-  if (v) glDeleteShader(v);
-  if (f) glDeleteShader(f);
+  // The same vertex layout as ImGui's program: its buffers stay bound as they are.
+  int pos = glGetAttribLocation(imguiProgram, "Position"), col = glGetAttribLocation(imguiProgram, "Color");
+  unsigned p = pos >= 0 && col >= 0
+                   ? buildProgram(kVs, kVertexColorFs, nullptr, "", {{"Position", unsigned(pos)}, {"Color", unsigned(col)}})
+                   : 0;
   if (!p) {
     Log::write("ui: the untextured fill program did not build; fills keep ImGui's shader");
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/gl.h"
+#include "engine/render/gl_build.h"
 
 namespace pk::engine {
 
@@ -27,20 +28,6 @@ uniform vec3 uShade;
 out vec4 fragColor;
 void main() { fragColor = vec4(mix(uShade, vec3(1.0), vFog), 1.0); }
 )";
-
-unsigned shader(unsigned type, const char* body) {
-  unsigned s = glCreateShader(type);
-  const char* src[2] = {kGlslVersion, body};
-  glShaderSource(s, 2, src, nullptr);
-  glCompileShader(s);
-  int ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 float cross2(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
@@ -90,31 +77,12 @@ void GroundShadows::release() {
 }
 
 bool GroundShadows::init() {
-  unsigned v = shader(GL_VERTEX_SHADER, kVs), f = shader(GL_FRAGMENT_SHADER, kFs);
-  if (v && f) {
-    program_ = glCreateProgram();
-    glAttachShader(program_, v);
-    glAttachShader(program_, f);
-    glLinkProgram(program_);
-    int ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(program_);
-      program_ = 0;
-    }
-  }
-  if (v) glDeleteShader(v);
-  if (f) glDeleteShader(f);
+  program_ = buildProgram(kVs, kFs);
   if (!program_) return false;
   viewProj_ = glGetUniformLocation(program_, "uViewProj");
   shade_ = glGetUniformLocation(program_, "uShade");
   fog_ = glGetUniformLocation(program_, "uFog");
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  vao_ = floatVertexArray(&vbo_, {3});
   glBindVertexArray(0);
   return true;
 }

@@ -7,15 +7,13 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/gl_build.h"
 #include "engine/render/shadow_reach.h"
 #include "engine/render/textures.h"
 
 namespace pk::engine {
 
 namespace {
-
-// Shared by GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
-const char* kVersion = kGlslVersion;
 
 // One source for every lit variant, chosen per draw by defines: TEXTURED, UNLIT, GLOSSY (light
 // worked per pixel, for paint and glass; matte surfaces get theirs per vertex), STATIC_SHADOW and
@@ -197,51 +195,6 @@ uniform mat4 uViewProj;
 out vec4 vColor;
 void main() { vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); }
 )";
-const char* kLineFs = R"(
-precision mediump float;
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
-unsigned compile(GLenum type, const char* body, const char* defines, std::string* error) {
-  unsigned s = glCreateShader(type);
-  const char* src[3] = {kVersion, defines, body};
-  glShaderSource(s, 3, src, nullptr);
-  glCompileShader(s);
-  int ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-unsigned program(const char* vs, const char* fs, std::string* error, const char* defines = "") {
-  unsigned v = compile(GL_VERTEX_SHADER, vs, defines, error);
-  if (!v) return 0;
-  unsigned f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
-  if (!f) return 0;
-  unsigned p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  int ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader link: ") + log;
-    return 0;
-  }
-  return p;
-}
 
 void setColor(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 
@@ -425,7 +378,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   for (auto [bit, name] : {std::pair{kTextured, "TEXTURED"}, {kUnlit, "UNLIT"}, {kGlossy, "GLOSSY"},
                            {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}})
     if (v & bit) defines += std::string("#define ") + name + "\n";
-  unsigned p = program(kLitVs, kLitFs, error, defines.c_str());
+  unsigned p = buildProgram(kLitVs, kLitFs, error, defines.c_str());
   if (!p) return nullptr;
   auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
   l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
@@ -443,9 +396,9 @@ bool SceneRenderer::init(std::string* error) {
   // The plainest variant is built now, so a driver that cannot build them shows at start; the
   // rest are built in each scene's loading wait.
   if (!litProgram(0, error)) return false;
-  if (!(shadowProgram_ = program(kShadowVs, kShadowFs, error))) return false;
-  if (!(skyProgram_ = program(kSkyVs, kSkyFs, error))) return false;
-  if (!(lineProgram_ = program(kLineVs, kLineFs, error))) return false;
+  if (!(shadowProgram_ = buildProgram(kShadowVs, kShadowFs, error))) return false;
+  if (!(skyProgram_ = buildProgram(kSkyVs, kSkyFs, error))) return false;
+  if (!(lineProgram_ = buildProgram(kLineVs, kVertexColorFs, error))) return false;
   groundReady_ = ground_.init();
   if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build; the ground takes shadow lookups");
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
@@ -483,14 +436,7 @@ bool SceneRenderer::init(std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
   glBindVertexArray(0);
-  glGenVertexArrays(1, &lineVao_);
-  glGenBuffers(1, &lineVbo_);
-  glBindVertexArray(lineVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), (void*)(3 * sizeof(float)));
+  lineVao_ = floatVertexArray(&lineVbo_, {3, 4});
   glBindVertexArray(0);
 
   // Anisotropic filtering sharpens the ground at a slant; software GL pays dearly for it.
