@@ -15,6 +15,12 @@
 namespace pk::engine {
 namespace {
 
+std::string meshKeyForTest(const std::string& name, const std::map<std::string, float>& params) {
+  std::string key = name;
+  for (const auto& [k, v] : params) key += " " + k + "=" + std::to_string(v);
+  return key;
+}
+
 TEST(Meshes, EveryBuiltInMeshIsWellFormed) {
   for (const std::string& name : meshNames()) {
     SCOPED_TRACE(name);
@@ -215,6 +221,30 @@ TEST(Meshes, ClosedShapesFaceOutwards) {
     }
   EXPECT_GT(total, 0);
   EXPECT_GT(up, total * 9 / 10);  // the roof faces the sky
+}
+
+// Back faces are culled: a triangle wound against the way its surface faces is not drawn,
+// and the shape shows its inside there.
+TEST(Meshes, EveryTriangleWindsCounterClockwiseAboutItsNormal) {
+  std::vector<std::pair<std::string, std::map<std::string, float>>> meshes;
+  for (const std::string& name : meshNames()) meshes.push_back({name, {}});
+  meshes.push_back({"wheel", {{"lod", 1}}});
+  for (int style = 1; style <= 9; ++style)
+    for (float lod : {0.0f, 1.0f}) meshes.push_back({"carBody", {{"style", float(style)}, {"wheels", 1}, {"lod", lod}}});
+  for (const auto& [name, params] : meshes) {
+    SCOPED_TRACE(meshKeyForTest(name, params));
+    auto m = buildMesh(name, params);
+    ASSERT_TRUE(m);
+    int wrong = 0;
+    for (size_t i = 0; i + 2 < m->indices.size(); i += 3) {
+      const MeshVertex &a = m->vertices[m->indices[i]], &b = m->vertices[m->indices[i + 1]],
+                       &c = m->vertices[m->indices[i + 2]];
+      Vec3 n = cross(b.position - a.position, c.position - a.position);
+      if (n.length() < 1e-6f) continue;  // the slivers at a sphere's poles
+      wrong += dot(n, a.normal + b.normal + c.normal) <= 0;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(Textures, GeneratedTexturesAreDistinctPictures) {

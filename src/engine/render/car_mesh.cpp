@@ -278,7 +278,7 @@ class CarBuilder {
       t.vertex({x, yy, zc + std::cos(a) * r}, n, {0.5f, 0.5f});
     }
     for (int i = 0; i < seg; ++i)
-      side > 0 ? t.tri(centre, centre + 1 + i, centre + 2 + i) : t.tri(centre, centre + 2 + i, centre + 1 + i);
+      side > 0 ? t.tri(centre, centre + 2 + i, centre + 1 + i) : t.tri(centre, centre + 1 + i, centre + 2 + i);
   }
 
   void staticWheels() {

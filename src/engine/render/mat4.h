@@ -22,6 +22,13 @@ struct Mat4 {
       }
     return r;
   }
+  // True when the upper 3x3 turns space inside out (an odd number of negative scales), which
+  // reverses the winding of whatever it places.
+  bool mirrors() const {
+    float d = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) - at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+              at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    return d < 0;
+  }
   Vec3 transformPoint(Vec3 p) const {
     float x = at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3);
     float y = at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3);

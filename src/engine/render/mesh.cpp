@@ -34,8 +34,8 @@ MeshData wheel(const std::map<std::string, float>& p) {
   for (int i = 0; i < seg; ++i)
     for (uint32_t k = 0; k + 1 < row; ++k) {
       uint32_t a = base + i * row + k;
-      b.tri(a, a + 1, a + row + 1);
-      b.tri(a, a + row + 1, a + row);
+      b.tri(a, a + row + 1, a + 1);
+      b.tri(a, a + row, a + row + 1);
     }
   b.part();  // rims: a dished disc with spokes' hub on each side
   for (int side = 0; side < 2; ++side) {
@@ -46,7 +46,8 @@ MeshData wheel(const std::map<std::string, float>& p) {
       float a = 2 * kPi * float(i) / seg;
       b.vertex({x, std::cos(a) * ri, std::sin(a) * ri}, n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
-    for (int i = 0; i < seg; ++i) b.tri(center, center + 1 + i, center + 2 + i);
+    for (int i = 0; i < seg; ++i)
+      side ? b.tri(center, center + 1 + i, center + 2 + i) : b.tri(center, center + 2 + i, center + 1 + i);
   }
   b.finish();
   return b.m;

@@ -187,8 +187,8 @@ struct MeshBuilder {
     for (int j = 0; j < rings; ++j)
       for (int i = 0; i < seg; ++i) {
         uint32_t a = base + j * row + i;
-        tri(a, a + row + 1, a + 1);
-        tri(a, a + row, a + row + 1);
+        tri(a, a + 1, a + row + 1);
+        tri(a, a + row + 1, a + row);
       }
   }
 
@@ -206,10 +206,16 @@ struct MeshBuilder {
     for (int side = 0; side < 2; ++side) {
       float x = side ? hx : -hx;
       Vec3 nrm{side ? 1.0f : -1.0f, 0, 0};
-      uint32_t first = uint32_t(m.vertices.size());
+      // A fan about the profile's centre: the barrier's waist is not convex, but every point of
+      // it is seen from there.
+      Vec2 mid{};
+      for (Vec2 p : profile) mid = {mid.x + p.x / float(n), mid.y + p.y / float(n)};
+      uint32_t centre = vertex({x, mid.y, mid.x}, nrm, {mid.x / kUvMetres, mid.y / kUvMetres});
       for (Vec2 p : profile) vertex({x, p.y, p.x}, nrm, {p.x / kUvMetres, p.y / kUvMetres});
-      for (size_t i = 1; i + 1 < n; ++i)  // the profiles we extrude are convex
-        tri(first, first + uint32_t(i), first + uint32_t(i + 1));
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t a = centre + 1 + i, b = centre + 1 + uint32_t((i + 1) % n);
+        side ? tri(centre, b, a) : tri(centre, a, b);
+      }
     }
   }
 };

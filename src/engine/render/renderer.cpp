@@ -974,6 +974,7 @@ void SceneRenderer::drawScene(bool transparent) {
         glDisable(GL_STENCIL_TEST);
       }
     }
+    if (!transparent) glFrontFace(d.model.mirrors() ? GL_CCW : GL_CW);
     glBindVertexArray(d.mesh->vao);
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const SubMesh& part = (*d.parts)[p];
@@ -1137,7 +1138,14 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
 
   ++frame_;
   frameLight_ = {viewProj, staticVP, movingVP, sky};
+  // Solid shapes hide their far sides: software GL would rasterise and depth-test every one.
+  // The world is left-handed (z forward), so faces wound counter-clockwise about their outward
+  // normals show clockwise on screen.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   drawScene(false);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
   if (ground) {
     // What the sun adds to flat ground, taken away under the outlines: ambient / (ambient + sun).
     float k = sky.sunIntensity, up = std::max(sky.towardSun.y, 0.0f);
