@@ -223,6 +223,38 @@ TEST(Meshes, ClosedShapesFaceOutwards) {
   EXPECT_GT(up, total * 9 / 10);  // the roof faces the sky
 }
 
+// The surroundings leave open the rectangle the ground covers, and keep their texture in place.
+TEST(Meshes, APlaneWithAHoleCoversOnlyAroundIt) {
+  auto area = [](const MeshData& m, float* inHole) {
+    float sum = 0;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+      const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+      float s = cross(b.position - a.position, c.position - a.position).length() / 2;
+      Vec3 mid = (a.position + b.position + c.position) / 3.0f;
+      if (std::abs(mid.x) < 3 && std::abs(mid.z) < 5) *inHole += s;
+      sum += s;
+      // World-scaled texture: u and v follow x and z at one copy per 4 m wherever the triangle lies.
+      for (const MeshVertex* v : {&a, &b, &c}) {
+        EXPECT_NEAR(v->uv.x, (v->position.x + 20) / 4, 1e-3f);
+        EXPECT_NEAR(v->uv.y, (30 - v->position.z) / 4, 1e-3f);
+      }
+    }
+    return sum;
+  };
+  float inHole = 0;
+  auto whole = buildMesh("plane", {{"width", 40}, {"length", 60}});
+  EXPECT_NEAR(area(*whole, &inHole), 2400, 0.5f);
+  inHole = 0;
+  auto open = buildMesh("plane", {{"width", 40}, {"length", 60}, {"holeWidth", 6}, {"holeLength", 10}});
+  EXPECT_NEAR(area(*open, &inHole), 2400 - 60, 0.5f);
+  EXPECT_EQ(inHole, 0);
+  EXPECT_NEAR(open->boundsMin.x, -20, 1e-4f);
+  EXPECT_NEAR(open->boundsMax.z, 30, 1e-4f);
+  // A hole as wide as the plane leaves two strips; one wider than it, nothing of the middle.
+  inHole = 0;
+  EXPECT_NEAR(area(*buildMesh("plane", {{"width", 40}, {"length", 60}, {"holeWidth", 50}, {"holeLength", 10}}), &inHole), 2000, 0.5f);
+}
+
 // Back faces are culled: a triangle wound against the way its surface faces is not drawn,
 // and the shape shows its inside there.
 TEST(Meshes, EveryTriangleWindsCounterClockwiseAboutItsNormal) {

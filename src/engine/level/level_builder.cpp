@@ -105,7 +105,10 @@ void ground(Level& lv, const char* floor, const char* around, float margin) {
   json& g = lv.parts.box("ground", {a.midX(), a.midZ()}, kGround - 0.25f, a.width() + 2 * margin, 0.5f,
                          a.length() + 2 * margin, floor, 0, 0);
   g["components"]["renderer"]["castShadows"] = false;
-  lv.parts.plane("surroundings", {a.midX(), a.midZ()}, -0.12f, 400, 400, around);
+  json& s = lv.parts.plane("surroundings", {a.midX(), a.midZ()}, -0.12f, 400, 400, around);
+  // Open where the ground lies over it.
+  s["components"]["renderer"]["params"]["holeWidth"] = std::round((a.width() + 2 * margin) * 1000) / 1000;
+  s["components"]["renderer"]["params"]["holeLength"] = std::round((a.length() + 2 * margin) * 1000) / 1000;
 }
 
 // The four sides of the area, each a run of one wall, so no gap lets a car out.

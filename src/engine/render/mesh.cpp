@@ -136,7 +136,19 @@ std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::s
     // "fit": the texture once across the plane (a bay's markings); else one copy per 4 m.
     bool fit = param(p, "fit", 0) != 0;
     float su = fit ? 1 : 2 * hw / kUvMetres, sv = fit ? 1 : 2 * hl / kUvMetres;
-    b.quad({-hw, 0, hl}, {hw, 0, hl}, {hw, 0, -hl}, {-hw, 0, -hl}, {0, 1, 0}, {0, 0}, {su, 0}, {su, sv}, {0, sv});
+    auto rect = [&](float x0, float x1, float z0, float z1) {
+      auto uv = [&](float x, float z) { return Vec2{(x + hw) / (2 * hw) * su, (hl - z) / (2 * hl) * sv}; };
+      b.quad({x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, {x0, 0, z0}, {0, 1, 0}, uv(x0, z1), uv(x1, z1), uv(x1, z0), uv(x0, z0));
+    };
+    // A centred hole leaves out what lies under a slab: software GL would still test every
+    // hidden pixel of it.
+    float ihw = std::min(param(p, "holeWidth", 0), 2 * hw) / 2, ihl = std::min(param(p, "holeLength", 0), 2 * hl) / 2;
+    if (ihw <= 0 || ihl <= 0) {
+      rect(-hw, hw, -hl, hl);
+    } else {
+      if (ihl < hl) rect(-hw, hw, ihl, hl), rect(-hw, hw, -hl, -ihl);
+      if (ihw < hw) rect(-hw, -ihw, -ihl, ihl), rect(ihw, hw, -ihl, ihl);
+    }
   } else if (name == "cylinder") {
     float r = param(p, "radius", 0.5f), h = param(p, "height", 1);
     b.cylinder({}, r, r, -h / 2, h / 2, std::max(3, int(param(p, "segments", 24))));
