@@ -439,9 +439,11 @@ bool SceneRenderer::init(std::string* error) {
   lineVao_ = floatVertexArray(&lineVbo_, {3, 4});
   glBindVertexArray(0);
 
-  // Anisotropic filtering sharpens the ground at a slant; software GL pays dearly for it.
+  // Anisotropic filtering sharpens the ground at a slant; software GL pays dearly for it, and
+  // for blending two mip levels (a tenth of a frame), so it reads the nearer one.
   std::string gpu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
+  minFilter_ = software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
   int n = 0;
   if (!software) glGetIntegerv(GL_NUM_EXTENSIONS, &n);
   for (int i = 0; i < n; ++i) {
@@ -471,7 +473,7 @@ unsigned SceneRenderer::texture(const std::string& name) {
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px->width, px->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px->rgba.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -141,6 +141,7 @@ class SceneRenderer {
   unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
   int targetW_ = 0, targetH_ = 0;
   float anisotropy_ = 1;
+  int minFilter_ = 0;  // how textures read their mip levels; set by init()
   std::map<std::string, GpuMesh> meshes_;
   std::map<std::string, unsigned> textures_;
   std::set<std::string> warned_;
