@@ -107,8 +107,8 @@ void ground(Level& lv, const char* floor, const char* around, float margin) {
   g["components"]["renderer"]["castShadows"] = false;
   json& s = lv.parts.plane("surroundings", {a.midX(), a.midZ()}, -0.12f, 400, 400, around);
   // Open where the ground lies over it.
-  s["components"]["renderer"]["params"]["holeWidth"] = std::round((a.width() + 2 * margin) * 1000) / 1000;
-  s["components"]["renderer"]["params"]["holeLength"] = std::round((a.length() + 2 * margin) * 1000) / 1000;
+  s["components"]["renderer"]["params"]["holeWidth"] = LevelParts::round3(a.width() + 2 * margin);
+  s["components"]["renderer"]["params"]["holeLength"] = LevelParts::round3(a.length() + 2 * margin);
 }
 
 // The four sides of the area, each a run of one wall, so no gap lets a car out.

@@ -7,15 +7,15 @@ namespace pk::engine::level {
 
 using nlohmann::json;
 
-namespace {
+float LevelParts::round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
 
-float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
+namespace {
 
 json placed(const std::string& name, P2 at, float y, float yaw, int layer) {
   json o = {{"name", name}};
   if (layer) o["layer"] = layer;
   o["position"] = LevelParts::r3(at.x, y, at.z);
-  if (yaw != 0) o["euler"] = {0, round3(yaw), 0};
+  if (yaw != 0) o["euler"] = {0, LevelParts::round3(yaw), 0};
   return o;
 }
 

@@ -45,6 +45,7 @@ class LevelParts {
   void ceilingLamp(P2 at, float height);
 
   static nlohmann::json r3(float x, float y, float z);
+  static float round3(float v);  // to the millimetre, as sizes are written
 };
 
 }  // namespace pk::engine::level
