@@ -113,6 +113,38 @@ TEST(ShadowReach, OnlyCastersOverlappingAndNearerTheSunReach) {
   EXPECT_FALSE(shadowCanReach({}, receiver, true));
 }
 
+// A metre cube on the ground under a sun 45 degrees up, shining along +x.
+TEST(ShadowReach, AShadowFallsOnlyWhereItCanLandBelowTheCaster) {
+  auto corners = [](Vec3 lo, Vec3 hi, Vec3 (&out)[8]) {
+    for (int k = 0; k < 8; ++k) out[k] = {k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+  };
+  const Vec3 forward = Vec3{1, -1, 0}.normalized(), right{0, 0, 1}, up = Vec3{1, 1, 0}.normalized();
+  Vec3 c[8];
+  corners({0, 0, 0}, {1, 1, 1}, c);
+  const SunBox caster = sunBoxOf(c, right, up, forward, 2, 6);
+  struct Case {
+    const char* what;
+    Vec3 lo, hi;
+    bool reaches;
+  } cases[] = {
+      {"a wall just beyond it", {1.5f, 0, -1}, {1.8f, 3, 2}, true},
+      {"a car beside it, away from the sun", {1.2f, 0, 0}, {3, 1.4f, 1}, true},
+      {"a ceiling over it", {-5, 3, -5}, {5, 3.1f, 5}, false},
+      {"a floor far below it", {15, -20, -5}, {25, -19.9f, 5}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Vec3 r[8];
+    corners(k.lo, k.hi, r);
+    EXPECT_EQ(shadowCanReach({caster}, sunBoxOf(r, right, up, forward, 1), false), k.reaches);
+  }
+  // A sun on the horizon: the shadow runs on without end.
+  Vec3 far[8];
+  corners({40, 0, 0}, {41, 3, 1}, far);
+  const Vec3 level{1, 0, 0}, high{0, 1, 0};
+  EXPECT_TRUE(shadowCanReach({sunBoxOf(c, right, high, level, 2, 6)}, sunBoxOf(far, right, high, level, 1), false));
+}
+
 TEST(GroundShadow, AnOutlineIsTheShapeTheSunCastsOnTheGround) {
   auto area = [](const std::vector<Vec2>& p) {
     float a = 0;

@@ -691,7 +691,7 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
     baked_.half = half;
     for (const Draw* d : casters_) {
       float height = 0;
-      SunBox b = sunBox(sun, *d, cam, &height);
+      SunBox b = sunBox(sun, *d, cam, true, &height);
       // Slabs and markings lie under everything near them: they shade nothing worth a lookup.
       if (d->center.length() <= 120 && height > kFlatCaster) staticBoxes_.push_back(b);
     }
@@ -715,26 +715,23 @@ void SceneRenderer::drawCasters(const Mat4& viewProj) {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, float* height) {
-  SunBox b{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f, d.object};
+SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, bool caster, float* height) {
+  Vec3 corner[8];
   float yLo = 1e30f, yHi = -1e30f;
   for (int k = 0; k < 8; ++k) {
-    Vec3 c = d.model.transformPoint({k & 1 ? d.hi.x : d.lo.x, k & 2 ? d.hi.y : d.lo.y, k & 4 ? d.hi.z : d.lo.z}) + cam;
-    float a = dot(c, sun.right), u = dot(c, sun.up), z = dot(c, sun.forward);
-    b = {std::min(b.aLo, a), std::max(b.aHi, a), std::min(b.bLo, u), std::max(b.bHi, u), std::min(b.dLo, z),
-         std::max(b.dHi, z), d.object};
-    yLo = std::min(yLo, c.y);
-    yHi = std::max(yHi, c.y);
+    corner[k] = d.model.transformPoint({k & 1 ? d.hi.x : d.lo.x, k & 2 ? d.hi.y : d.lo.y, k & 4 ? d.hi.z : d.lo.z}) + cam;
+    yLo = std::min(yLo, corner[k].y);
+    yHi = std::max(yHi, corner[k].y);
   }
   if (height) *height = yHi - yLo;
-  return b;
+  return sunBoxOf(corner, sun.right, sun.up, sun.forward, d.object, caster ? kShadowDrop : -1);
 }
 
 void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
   float ma = dot(baked_.anchor, sun.right), mb = dot(baked_.anchor, sun.up), h = baked_.half;
   for (Draw& d : draws_) {
     if (d.pieces) continue;
-    SunBox r = sunBox(sun, d, cam);
+    SunBox r = sunBox(sun, d, cam, false);
     // A car shades itself only near the view; past the far distance its own shadow is a few pixels.
     bool self = !convex(*d.meshName) && d.center.length() < kFarMetres;
     bool inBox = r.aLo < ma + h && r.aHi > ma - h && r.bLo < mb + h && r.bHi > mb - h;
@@ -872,7 +869,7 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   }
   Mat4 vp = Mat4::ortho(-1, 1, -1, 1, 1, 2) * Mat4::trs({0, 1e6f, 0}, {}, {1, 1, 1});  // nothing in its box
   movingBoxes_.clear();
-  for (const Draw* d : casters_) movingBoxes_.push_back(sunBox(sun, *d, cam));
+  for (const Draw* d : casters_) movingBoxes_.push_back(sunBox(sun, *d, cam, true));
   if (casters_.empty()) {
     if (!movingEmpty_) {
       glBindFramebuffer(GL_FRAMEBUFFER, movingFbo_);

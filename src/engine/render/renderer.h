@@ -104,8 +104,9 @@ class SceneRenderer {
   Mat4 drawMoving(const Sun& sun, Vec3 camPos, Vec3 fwd);
   // Draws casters_ into the bound depth map, their camera-relative models taken by viewProj.
   void drawCasters(const Mat4& viewProj);
-  // A draw's box in light space; its height (world y extent) goes to *height.
-  static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, float* height = nullptr);
+  // A draw's box in light space and in the world, where a caster's is the room its shadow can
+  // fall in; its height (world y extent) goes to *height.
+  static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, bool caster, float* height = nullptr);
   // Sets each draw's shadowBits from the casters of both maps.
   void markShadows(const Sun& sun, Vec3 camPos);
   // Picks the flat ground most of the view shows, takes its draws off shadow lookups and casts
@@ -127,6 +128,7 @@ class SceneRenderer {
   static constexpr int kLitVariants = 32;
   static constexpr float kGlossyFrom = 0.5f;  // paint, glass and chrome get light per pixel
   static constexpr float kFlatCaster = 0.3f;   // metres: scenery this low is left out of shadow reach
+  static constexpr float kShadowDrop = 6.0f;   // metres below a caster that its shadow is followed to
   static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
