@@ -145,6 +145,33 @@ TEST(ShadowReach, AShadowFallsOnlyWhereItCanLandBelowTheCaster) {
   EXPECT_TRUE(shadowCanReach({sunBoxOf(c, right, high, level, 2, 6)}, sunBoxOf(far, right, high, level, 1), false));
 }
 
+// A 40 m floor with a bay painted on it, a sidewalk along one side, and the surroundings (far
+// larger, a little lower) all round it but not under it.
+TEST(GroundShadow, TheGroundIsTheLevelUnderTheView) {
+  const std::vector<GroundSlab> slabs = {
+      {0.0f, {-20, -20}, {0, 20}},        {0.0f, {0, -20}, {20, 20}},  // the floor, in two pieces
+      {0.012f, {-1.5f, 4}, {1.5f, 9}},                                  // the bay's paint
+      {0.15f, {20, -20}, {24, 20}},                                     // the sidewalk
+      {-0.12f, {-200, -200}, {-20, 200}}, {-0.12f, {24, -200}, {200, 200}},
+      {-0.12f, {-20, 20}, {24, 200}},     {-0.12f, {-20, -200}, {24, -20}},
+  };
+  struct Case {
+    const char* what;
+    Vec2 focus;
+    float top;
+  } cases[] = {
+      {"the middle of the floor: its paint's top", {0, 12}, 0.012f},
+      {"at the sidewalk's edge, mostly floor", {18, 0}, 0.012f},
+      {"out past the walls", {0, 60}, -0.12f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FLOAT_EQ(pickGround(slabs, c.focus, 20), c.top);
+  }
+  EXPECT_TRUE(std::isnan(pickGround(slabs, {1000, 0}, 20)));
+  EXPECT_TRUE(std::isnan(pickGround({}, {0, 0}, 20)));
+}
+
 TEST(GroundShadow, AnOutlineIsTheShapeTheSunCastsOnTheGround) {
   auto area = [](const std::vector<Vec2>& p) {
     float a = 0;

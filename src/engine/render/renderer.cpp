@@ -770,43 +770,42 @@ template <class D> void worldBox(const D& d, Vec3& lo, Vec3& hi) {
 
 }  // namespace
 
-bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, unsigned fbo) {
+bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo) {
   // A sun this low casts outlines past anything worth drawing; the lookups do better.
   if (!groundReady_ || sun.forward.y > -0.1f || !hasStencil(fbo)) return false;
   // Flat slabs in view, grouped by the height of their tops and weighted by how much of the
   // screen they may fill; the heaviest group is the ground.
-  const float kSameLevel = 0.03f, kSlab = 0.6f;
-  auto slabTop = [&](const Draw& d, float* weight) {
+  const float kSameLevel = 0.03f, kSlab = 0.6f, kLift = 0.02f, kPaint = 0.015f;
+  // Large slabs pick the level (slab set); paint on it lies as flat and takes its shadows too.
+  auto slabTop = [&](const Draw& d, GroundSlab* slab) {
     if (d.moving || (*d.meshName != "box" && *d.meshName != "plane")) return NAN;
     Vec3 lo, hi;
     worldBox(d, lo, hi);
-    float w = hi.x - lo.x, l = hi.z - lo.z;
+    float w = hi.x - lo.x, l = hi.z - lo.z, least = slab ? 2.0f : 0.0f;
     // Seen from above, facing up: not a ceiling.
-    if (hi.y - lo.y > kSlab || w < 2 || l < 2 || hi.y > 0) return NAN;
+    if (hi.y - lo.y > kSlab || w < least || l < least || hi.y > 0) return NAN;
     if (*d.meshName == "plane" && (d.normal.transformPoint({0, 1, 0}) - d.normal.transformPoint({})).normalized().y < 0.9f)
       return NAN;
-    if (weight) *weight = w * l / std::max(d.depth * d.depth, 1.0f);
+    if (slab) *slab = {hi.y + cam.y, {lo.x, lo.z}, {hi.x, hi.z}};
     return hi.y + cam.y;
   };
-  groundLevels_.clear();
+  groundSlabs_.clear();
   for (const Draw* d : visible_) {
-    float weight = 0, top = slabTop(*d, &weight);
-    if (std::isnan(top)) continue;
-    auto g = std::find_if(groundLevels_.begin(), groundLevels_.end(),
-                          [&](const GroundLevel& x) { return std::abs(x.top - top) < kSameLevel; });
-    if (g == groundLevels_.end()) groundLevels_.push_back({top, weight});
-    else g->top = std::max(g->top, top), g->weight += weight;
+    GroundSlab slab{};
+    if (!std::isnan(slabTop(*d, &slab))) groundSlabs_.push_back(slab);
   }
-  if (groundLevels_.empty()) return false;
-  float groundY = std::max_element(groundLevels_.begin(), groundLevels_.end(), [](const GroundLevel& a, const GroundLevel& b) {
-                    return a.weight < b.weight;
-                  })->top;
+  // Where the view looks on the ground, a little ahead of the camera.
+  float flat = std::hypot(fwd.x, fwd.z);
+  Vec2 focus = flat > 0.1f ? Vec2{fwd.x / flat * kGroundAhead, fwd.z / flat * kGroundAhead} : Vec2{};
+  float groundY = pickGround(groundSlabs_, focus, kGroundReach);
+  if (std::isnan(groundY)) return false;
   // Holding the last ground's height while it is the same level keeps its outlines.
   StaticOutlines& so = staticOutlines_;
   if (so.valid && so.bake == bakes_ && std::abs(so.groundY - groundY) < kSameLevel) groundY = so.groundY;
   for (Draw* d : visible_) {
     float top = slabTop(*d, nullptr);
-    if (!std::isnan(top) && std::abs(top - groundY) < kSameLevel) {
+    // Up to the outlines' lift: what stands higher would hide them.
+    if (!std::isnan(top) && top > groundY - kSameLevel && top < groundY + kPaint) {
       d->ground = true;
       d->shadowBits = 0;
     }
@@ -814,7 +813,7 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, unsigned fbo) {
   // Outlines lie a little above the ground and its paint, so they win its depth test.
   Vec3 light = sun.forward;
   float h = groundY - cam.y;
-  ground_.begin(h + 0.02f);
+  ground_.begin(h + kLift);
   auto casts = [&](const Draw& d) {
     // Wheels shade the ground inside their car's outline.
     if (!d.shadows || !d.outline || *d.meshName == "wheel") return false;
@@ -1127,7 +1126,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   Mat4 movingVP = drawMoving(sun, camPos, fwd);
   markShadows(sun, camPos);
   unsigned target = scaled ? targetFbo_ : unsigned(outFbo);
-  bool ground = planGround(sun, camPos, target);
+  bool ground = planGround(sun, camPos, fwd, target);
   auto t1 = Clock::now();
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -109,9 +109,9 @@ class SceneRenderer {
   static SunBox sunBox(const Sun& sun, const Draw& d, Vec3 camPos, bool caster, float* height = nullptr);
   // Sets each draw's shadowBits from the casters of both maps.
   void markShadows(const Sun& sun, Vec3 camPos);
-  // Picks the flat ground most of the view shows, takes its draws off shadow lookups and casts
-  // every caster's outline onto it; false (nothing changed) where that cannot be drawn.
-  bool planGround(const Sun& sun, Vec3 camPos, unsigned fbo);
+  // Picks the flat ground the view looks at, takes its draws off shadow lookups and casts every
+  // caster's outline onto it; false (nothing changed) where that cannot be drawn.
+  bool planGround(const Sun& sun, Vec3 camPos, Vec3 fwd, unsigned fbo);
   // Whether a framebuffer has a stencil, which cast outlines need.
   bool hasStencil(unsigned fbo);
   void drawScene(bool transparent);
@@ -129,6 +129,7 @@ class SceneRenderer {
   static constexpr float kGlossyFrom = 0.5f;  // paint, glass and chrome get light per pixel
   static constexpr float kFlatCaster = 0.3f;   // metres: scenery this low is left out of shadow reach
   static constexpr float kShadowDrop = 6.0f;   // metres below a caster that its shadow is followed to
+  static constexpr float kGroundAhead = 12.0f, kGroundReach = 20.0f;  // metres: where the ground is picked
   static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
@@ -168,10 +169,7 @@ class SceneRenderer {
   } staticOutlines_;
   uint64_t bakes_ = 0;
   std::vector<Vec2> outlineScratch_, outline_;
-  struct GroundLevel {
-    float top, weight;
-  };
-  std::vector<GroundLevel> groundLevels_;
+  std::vector<GroundSlab> groundSlabs_;
   // What the baked map was drawn from: its scenery, the sun and the box.
   struct Baked {
     const Scene* scene = nullptr;
