@@ -956,11 +956,8 @@ void SceneRenderer::drawScene(bool transparent) {
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, movingTex_);
   glActiveTexture(GL_TEXTURE0);
-  // Opaque near to far so hidden surfaces fail the depth test before shading; blended far to near.
-  size_t n = visible_.size();
   bool marking = false;  // the ground marks its pixels for its cast shadows
-  for (size_t i = 0; i < n; ++i) {
-    const Draw& d = *visible_[transparent ? n - 1 - i : i];
+  auto draw = [&](const Draw& d) {
     bool placed = false;
     if (d.ground != marking) {
       marking = d.ground;
@@ -992,6 +989,17 @@ void SceneRenderer::drawScene(bool transparent) {
       ++stats_.drawCalls;
       stats_.triangles += int(part.count / 3);
     }
+  };
+  // Opaque near to far so hidden surfaces fail the depth test before shading; blended far to near.
+  if (transparent) {
+    for (size_t i = visible_.size(); i-- > 0;) draw(*visible_[i]);
+  } else {
+    // Software GL stops to finish this frame's map of moving shadows at the first draw that reads
+    // it: what does not read it goes first, taken in while that map is still being drawn.
+    for (const Draw* d : visible_)
+      if (!(d->shadowBits & kMovingShadow)) draw(*d);
+    for (const Draw* d : visible_)
+      if (d->shadowBits & kMovingShadow) draw(*d);
   }
   if (marking) glDisable(GL_STENCIL_TEST);
 }
