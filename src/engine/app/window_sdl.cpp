@@ -111,7 +111,7 @@ class SdlWindow final : public Window {
     watch.live = alive_;
     watch.started = [this](Scene& scene) {
       SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
-      renderer_->prepare(scene, drawW_, drawH_);
+      renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");

@@ -1042,35 +1042,57 @@ void SceneRenderer::ensureTarget(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void SceneRenderer::prepare(const Scene& scene, int width, int height) {
-  // One frame drawn where nobody sees it builds every mesh and texture, bakes the scenery's
-  // shadows and has the driver compile its shader variants for this scene's state.
-  ensureTarget(std::max(width / 4, 1), std::max(height / 4, 1));
-  glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
-  render(scene, targetW_, targetH_, {}, 0, 1);
+void SceneRenderer::prepare(const Scene& scene, int width, int height, float scale) {
+  // One frame drawn where play will draw (the next frame clears it) builds every mesh and
+  // texture, bakes the scenery's shadows and has the driver compile its shader variants for
+  // that framebuffer: software GL compiles one per program, target format and pass state.
+  int outFbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
+  render(scene, width, height, {}, 0, scale);
+  glBindFramebuffer(GL_FRAMEBUFFER, scale < 0.999f ? targetFbo_ : unsigned(outFbo));
   // Moving cars change which shadows reach what: each variant this scene's materials may need
-  // is built and drawn once now, so none is first built (and compiled by the driver) in play.
-  std::set<int> variants;
+  // is drawn once in each pass that may use it, so none is first compiled in play.
+  std::set<int> solid, ground, blended;
   const Draw* sample = nullptr;
   for (const Draw& d : draws_) {
     if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
+    bool slab = !d.moving && (*d.meshName == "box" || *d.meshName == "plane");
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
       if (!m) m = &defaultMaterial(*d.meshName, int(p));
       if (!m->texture.empty()) texture(m->texture);
-      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow}) variants.insert(variantOf(*m, bits));
+      std::set<int>& pass = m->color.a < 0.99f ? blended : solid;
+      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow}) pass.insert(variantOf(*m, bits));
+      if (slab && &pass == &solid) ground.insert(variantOf(*m, 0));
     }
   }
   if (sample) {
     glBindVertexArray(sample->mesh->vao);
-    for (int v : variants)
-      if (const LitProgram* l = litProgram(v, nullptr)) {
-        glUseProgram(l->id);
-        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
-      }
+    auto drawEach = [&](const std::set<int>& variants) {
+      for (int v : variants)
+        if (const LitProgram* l = litProgram(v, nullptr)) {
+          glUseProgram(l->id);
+          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
+        }
+    };
+    // The passes' states as render() sets them: opaque, the ground marking its pixels, blended.
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    drawEach(solid);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    drawEach(ground);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawEach(blended);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
   glFinish();
 }
 

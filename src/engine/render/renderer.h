@@ -57,9 +57,10 @@ class SceneRenderer {
   // scale below 1 the scene is drawn smaller off screen and stretched over the framebuffer.
   void render(const Scene& scene, int width, int height, const std::vector<DebugLine>& lines, float dt,
               float scale = 1);
-  // Builds the scene's meshes and textures and bakes its scenery's shadows, so that the
-  // first frame drawn costs no more than any other.
-  void prepare(const Scene& scene, int width, int height);
+  // Builds the scene's meshes and textures, bakes its scenery's shadows and warms its shaders
+  // on the bound framebuffer at the 3D scale play will use, so that the first frame drawn
+  // costs no more than any other. What it draws is left for the next frame to clear.
+  void prepare(const Scene& scene, int width, int height, float scale = 1);
   // The GL texture for a name (generated or assets/textures/<name>.png); white if unknown.
   unsigned texture(const std::string& name);
   const RenderStats& stats() const { return stats_; }
