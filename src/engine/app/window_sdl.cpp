@@ -531,7 +531,6 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the ground's cast shadows mark their pixels
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the ground's cast shadows mark their pixels
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   SDL_Window* win = nullptr;
   SDL_GLContext gl = nullptr;
