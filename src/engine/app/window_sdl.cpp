@@ -278,8 +278,9 @@ class SdlWindow final : public Window {
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
     renderScale().update(frameDelta * 1000);
-    history_.push_back(frameDelta * 1000);
-    if (history_.size() > 180) history_.pop_front();
+    history_[historyNext_] = frameDelta * 1000;
+    historyNext_ = (historyNext_ + 1) % history_.size();
+    historyCount_ = std::min(historyCount_ + 1, history_.size());
   }
 
   bool screenshot(const std::string& path, std::string* error) override {
@@ -461,15 +462,16 @@ class SdlWindow final : public Window {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
     float avg = 0;
-    for (float f : history_) avg += f;
-    avg = history_.empty() ? 0 : avg / float(history_.size());
+    for (size_t i = 0; i < historyCount_; ++i) avg += history_[i];
+    avg = historyCount_ ? avg / float(historyCount_) : 0;
     ImGui::Text("frame %.2f ms (%.0f fps)", double(avg), avg > 0 ? 1000.0 / double(avg) : 0.0);
     ImGui::Text("input %.2f  game %.2f  shadow %.2f  scene %.2f  ui %.2f  present %.2f ms", pumpMs_, gameMs_,
                 s.shadowMs, s.sceneMs, uiMs_, swapMs_);
     ImGui::Text("%d draws, %d triangles, %dx%d, 3D at %.0f%%%s", s.drawCalls, s.triangles, drawW_, drawH_,
                 double(s.scale * 100), renderScale().fixed() ? " (fixed)" : "");
-    std::vector<float> h(history_.begin(), history_.end());
-    if (!h.empty()) ImGui::PlotLines("##ft", h.data(), int(h.size()), 0, nullptr, 0, 50, {360, 60});
+    // Oldest first: once the ring is full, its oldest sample is the next to be written.
+    int oldest = historyCount_ == history_.size() ? int(historyNext_) : 0;
+    if (historyCount_) ImGui::PlotLines("##ft", history_.data(), int(historyCount_), oldest, nullptr, 0, 50, {360, 60});
     ImGui::End();
   }
 
@@ -490,7 +492,8 @@ class SdlWindow final : public Window {
   int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
-  std::deque<float> history_;
+  std::array<float, 180> history_{};  // the last frames' times, ms: a ring, so a frame allocates nothing
+  size_t historyNext_ = 0, historyCount_ = 0;
   Fullscreen fullscreen_{win_};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

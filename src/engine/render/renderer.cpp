@@ -1051,8 +1051,14 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   render(scene, width, height, {}, 0, scale);
   glBindFramebuffer(GL_FRAMEBUFFER, scale < 0.999f ? targetFbo_ : unsigned(outFbo));
   // Moving cars change which shadows reach what: each variant this scene's materials may need
-  // is drawn once in each pass that may use it, so none is first compiled in play.
-  std::set<int> solid, ground, blended;
+  // is drawn once in each pass that may use it, with each texture (its size is part of what the
+  // driver compiles for), so none is first compiled in play.
+  struct Warm {
+    const MaterialData* m;
+    int part, bits;
+    const std::string* mesh;
+  };
+  std::map<std::pair<int, std::string>, Warm> solid, ground, blended;
   const Draw* sample = nullptr;
   for (const Draw& d : draws_) {
     if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
@@ -1060,20 +1066,19 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
       if (!m) m = &defaultMaterial(*d.meshName, int(p));
-      if (!m->texture.empty()) texture(m->texture);
-      std::set<int>& pass = m->color.a < 0.99f ? blended : solid;
-      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow}) pass.insert(variantOf(*m, bits));
-      if (slab && &pass == &solid) ground.insert(variantOf(*m, 0));
+      auto& pass = m->color.a < 0.99f ? blended : solid;
+      for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow})
+        pass.emplace(std::pair{variantOf(*m, bits), m->texture}, Warm{m, int(p), bits, d.meshName});
+      if (slab && &pass == &solid) ground.emplace(std::pair{variantOf(*m, 0), m->texture}, Warm{m, int(p), 0, d.meshName});
     }
   }
   if (sample) {
     glBindVertexArray(sample->mesh->vao);
-    auto drawEach = [&](const std::set<int>& variants) {
-      for (int v : variants)
-        if (const LitProgram* l = litProgram(v, nullptr)) {
-          glUseProgram(l->id);
-          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
-        }
+    auto drawEach = [&](const std::map<std::pair<int, std::string>, Warm>& pass) {
+      for (const auto& [key, w] : pass) {
+        bindMaterial(w.m, w.part, *w.mesh, w.bits, -1);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
+      }
     };
     // The passes' states as render() sets them: opaque, the ground marking its pixels, blended.
     glEnable(GL_DEPTH_TEST);
