@@ -59,18 +59,17 @@ void castOutline(const std::vector<Vec3>& points, const Mat4& model, Vec3 light,
 }
 
 float pickGround(const std::vector<GroundSlab>& slabs, Vec2 focus, float reach) {
-  const float kSameLevel = 0.03f;
   auto cover = [&](const GroundSlab& s) {
     float w = std::min(s.hi.x, focus.x + reach) - std::max(s.lo.x, focus.x - reach);
     float l = std::min(s.hi.y, focus.y + reach) - std::max(s.lo.y, focus.y - reach);
     return std::max(w, 0.0f) * std::max(l, 0.0f);
   };
-  // Each slab's level is what lies within 3 cm of it; a few dozen slabs, so no grouping pass.
+  // Each slab's level is what lies within kSameGroundLevel of it; a few dozen slabs, so no grouping pass.
   float best = 0, top = NAN;
   for (const GroundSlab& a : slabs) {
     float weight = 0, high = a.top;
     for (const GroundSlab& b : slabs)
-      if (std::abs(b.top - a.top) < kSameLevel) weight += cover(b), high = std::max(high, b.top);
+      if (std::abs(b.top - a.top) < kSameGroundLevel) weight += cover(b), high = std::max(high, b.top);
     if (weight > best) best = weight, top = high;
   }
   return top;

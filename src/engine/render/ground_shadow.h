@@ -15,13 +15,16 @@ namespace pk::engine {
 void castOutline(const std::vector<Vec3>& points, const Mat4& model, Vec3 light, float h, std::vector<Vec2>& scratch,
                  std::vector<Vec2>& out);
 
+// Slab tops this close are one level of ground.
+inline constexpr float kSameGroundLevel = 0.03f;
+
 // A flat slab facing up: its top and its footprint in world (x, z).
 struct GroundSlab {
   float top;
   Vec2 lo, hi;
 };
 
-// The top of the level of slabs (tops within 3 cm of each other) that covers most of the square
+// The top of the level of slabs (tops within kSameGroundLevel of each other) covering most of the square
 // of half-size `reach` about `focus`, where the view looks; NAN if none reaches into it. Slabs
 // hidden under another (surroundings around the ground) lie beside the view, not under it.
 float pickGround(const std::vector<GroundSlab>& slabs, Vec2 focus, float reach);

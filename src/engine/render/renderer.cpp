@@ -773,9 +773,8 @@ template <class D> void worldBox(const D& d, Vec3& lo, Vec3& hi) {
 bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo) {
   // A sun this low casts outlines past anything worth drawing; the lookups do better.
   if (!groundReady_ || sun.forward.y > -0.1f || !hasStencil(fbo)) return false;
-  // Flat slabs in view, grouped by the height of their tops and weighted by how much of the
-  // screen they may fill; the heaviest group is the ground.
-  const float kSameLevel = 0.03f, kSlab = 0.6f, kLift = 0.02f, kPaint = 0.015f;
+  // Flat slabs in view; the level of them under where the view looks is the ground.
+  const float kSameLevel = kSameGroundLevel, kSlab = 0.6f, kLift = 0.02f, kPaint = 0.015f;
   // Large slabs pick the level (slab set); paint on it lies as flat and takes its shadows too.
   auto slabTop = [&](const Draw& d, GroundSlab* slab) {
     if (d.moving || (*d.meshName != "box" && *d.meshName != "plane")) return NAN;
