@@ -24,9 +24,9 @@ struct GroundSlab {
   Vec2 lo, hi;
 };
 
-// The top of the level of slabs (tops within kSameGroundLevel of each other) covering most of the square
-// of half-size `reach` about `focus`, where the view looks; NAN if none reaches into it. Slabs
-// hidden under another (surroundings around the ground) lie beside the view, not under it.
+// The top of the level of slabs (tops within kSameGroundLevel of each other) covering most of
+// the square of half-size `reach` about `focus`, where the view looks; NAN if none reaches into
+// it. Slabs hidden under another (surroundings around the ground) lie beside the view.
 float pickGround(const std::vector<GroundSlab>& slabs, Vec2 focus, float reach);
 
 // The distinct corners of a mesh's vertices: what its outline is cast from.
