@@ -2,7 +2,12 @@
 """Parks every level with every car: a headless game per level picks each car in the garage
 and the level from its list, then lets `autopark` drive from the level's start. Levels run
 in parallel over the cores this process may use; it writes a table and exits 1 naming each
-level and car that did not park, and why."""
+level and car that did not park, and why.
+
+It also measures how hard each level is from the drives: the way's length, the changes
+between forward and reverse, the tightest clearance, the room the lines leave the car and
+the traffic lanes crossed, made into one score a level (the mean over its cars), printed as
+a table and plotted against the level number for each mode."""
 import argparse
 import concurrent.futures
 import json
@@ -10,6 +15,8 @@ import os
 import subprocess
 import sys
 import tempfile
+
+import difficulty
 
 MODES = [("Practice", "practiceParking", 1), ("Basement", "basementParking", 22),
          ("Road", "roadParking", 43)]
@@ -66,6 +73,10 @@ def main():
     ap.add_argument("--cars", default="1-9")
     ap.add_argument("--seconds", type=float, default=90)
     ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    ap.add_argument("--plot", help="the difficulty plot (PNG); default beside --out")
+    ap.add_argument("--check-curve", action="store_true",
+                    help="also fail when a mode's difficulty falls back or its last level is not "
+                         "twice as hard as its first")
     a = ap.parse_args()
 
     def numbers(text):
@@ -82,12 +93,14 @@ def main():
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     failed = []
     with open(a.out, "w") as f:
-        f.write("level\tcar\tresult\tframes\tclearance\tobject\twhy\n")
+        f.write("level\tcar\tresult\tframes\tclearance\tdriven\treversals\tslack\ttraffic\tobject\twhy\n")
         for r in results:
             level, car = r["want"]
             ok = r["result"] == "completed" and r.get("level") == level and r.get("car") == "car%d" % (car + 1)
-            f.write("%s\t%s\t%s\t%s\t%s\t%s\t%s\n" % (level, "car%d" % (car + 1), r["result"], r["frames"],
-                                                  r["clearance"], r.get("object", ""), r.get("why", "")))
+            f.write("\t".join(str(v) for v in (
+                level, "car%d" % (car + 1), r["result"], r["frames"], r["clearance"], r.get("driven", ""),
+                r.get("reversals", ""), r.get("slack", ""), r.get("traffic", ""), r.get("object", ""),
+                r.get("why", ""))) + "\n")
             if not ok:
                 failed.append(r)
     for r in failed:
@@ -98,7 +111,14 @@ def main():
         print("FAIL level %d car%d: %s%s%s" % (level, car + 1, what,
               (" " + r["object"]) if r.get("object") else "", (": " + r["why"]) if r.get("why") else ""))
     print("%d of %d runs parked; table in %s" % (len(results) - len(failed), len(results), a.out))
-    return 1 if failed else 0
+    scores = difficulty.level_scores([r for r in results if r not in failed])
+    print(difficulty.table(scores))
+    plot = a.plot or os.path.join(os.path.dirname(os.path.abspath(a.out)), "difficulty.png")
+    print(difficulty.plot(scores, plot))
+    faults = difficulty.curve_faults(scores)
+    for fault in faults:
+        print(("FAIL " if a.check_curve else "note: ") + fault)
+    return 1 if failed or (a.check_curve and faults) else 0
 
 
 if __name__ == "__main__":

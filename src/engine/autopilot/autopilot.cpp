@@ -162,6 +162,11 @@ void Autopilot::readLevel(Scene& scene) {
     if (l1 < 1.3 * l2 && zoneParent != kNoObject)
       axis = headingOf(scene.worldRotation(zoneParent).rotate(Vec3::forward()));
     double offset = bodyCentreZ_ - rearAxle_;
+    if (SceneObject m = scene.find("bayMarking", true); m && scene.data(m.index()).renderer) {
+      const auto& params = scene.data(m.index()).renderer->params;
+      auto it = params.find("width"), jt = params.find("length");
+      if (it != params.end() && jt != params.end()) bayWidth_ = it->second, bayLength_ = jt->second;
+    }
     for (double h : {axis, axis + kTau / 2}) {
       h = wrapAngle(h);
       goals_.push_back({cx - offset * std::cos(h), cy - offset * std::sin(h), h});
@@ -244,6 +249,7 @@ bool Autopilot::planFrom(Scene& scene) {
   PlanResult plan = PathPlanner(grid, shape_, anyLane ? &lanes : nullptr).plan(now.pose, goals_, margins);
   // A bay beside the traffic's way: reach it anyway, yielding to the cars as they come.
   if (!plan.found && anyLane) plan = PathPlanner(grid, shape_).plan(now.pose, goals_, margins);
+  if (anyLane) lanes_ = std::move(lanes);
   if (!plan.found) {
     result_ = Result::Blocked;
     culprit_ = plan.blocker < OccupancyGrid::kOffGround ? plan.blocker : kNoObject;
@@ -283,6 +289,12 @@ void Autopilot::engage(Scene& scene) {
   why_.clear();
   frames_ = 0;
   closest_ = 1e9;
+  driven_ = 0;
+  reversals_ = 0;
+  gear_ = 0;
+  bayWidth_ = bayLength_ = 0;
+  crossed_.clear();
+  lanes_ = OccupancyGrid(0, 0, 1, 1, 1);
   culprit_ = kNoObject;
   replans_ = 0;
   SceneObject c = scene.find("completepanel", false), f = scene.find("failPanel", false);
@@ -295,6 +307,21 @@ void Autopilot::engage(Scene& scene) {
   }
   readLevel(scene);
   planFrom(scene);
+  CarReading now = reading(scene);
+  lastX_ = now.pose.x, lastY_ = now.pose.y;
+}
+
+void Autopilot::track(const CarReading& now) {
+  driven_ += std::hypot(now.pose.x - lastX_, now.pose.y - lastY_);
+  lastX_ = now.pose.x, lastY_ = now.pose.y;
+  // A change of gear counts once the car really moves the other way, not at a standstill.
+  int gear = now.speed > 0.3 ? 1 : now.speed < -0.3 ? -1 : 0;
+  if (gear && gear_ && gear != gear_) ++reversals_;
+  if (gear) gear_ = gear;
+  Footprint body = carFootprint(shape_, now.pose);
+  uint32_t t = lanes_.blocker(body.cx, body.cy);
+  if (t < OccupancyGrid::kOffGround && std::find(crossed_.begin(), crossed_.end(), t) == crossed_.end())
+    crossed_.push_back(t);
 }
 
 void Autopilot::measure(Scene& scene) {
@@ -338,6 +365,7 @@ DriveInput Autopilot::step(Scene& scene, double dt) {
   if (!engaged_ || result_ != Result::Driving || car_ == kNoObject) return {0, 0, true};
   measure(scene);
   CarReading now = reading(scene);
+  track(now);
   Controls c = follower_.step(now, dt);
   if (follower_.lost()) {
     if (++replans_ > kMaxReplans || !planFrom(scene)) {
@@ -427,6 +455,12 @@ std::string Autopilot::report(Scene& scene) const {
   j["result"] = resultName(result_);
   j["frames"] = frames_;
   j["clearance"] = closest_ < 1e8 ? std::round(closest_ * 100) / 100 : -1.0;
+  auto cm = [](double m) { return std::round(m * 100) / 100; };
+  j["driven"] = cm(driven_);
+  j["reversals"] = reversals_;
+  j["traffic"] = crossed_.size();
+  // The room the lines leave the car: the smaller of its spare width and spare length.
+  if (bayWidth_ > 0) j["slack"] = cm(std::min(bayWidth_ - shape_.width, bayLength_ - shape_.length));
   if (result_ != Result::Completed) {
     if (culprit_ != kNoObject && culprit_ < scene.size()) j["object"] = scene.pathOf(culprit_);
     j["why"] = why_;

@@ -47,6 +47,11 @@ class Autopilot {
   Result result() const { return result_; }
   int64_t frames() const { return frames_; }
   double closest() const { return closest_; }
+  // How hard the way in was, as driven: metres, changes between forward and reverse, and
+  // the traffic cars whose lanes the car crossed.
+  double driven() const { return driven_; }
+  int reversals() const { return reversals_; }
+  int trafficCrossed() const { return int(crossed_.size()); }
   // The object that was hit or that blocks the way (kNoObject when none).
   uint32_t culprit() const { return culprit_; }
   std::string report(Scene& scene) const;
@@ -59,6 +64,7 @@ class Autopilot {
   bool obstacle(Scene& scene, uint32_t owner) const;
   Footprint footprintOf(const PhysicsWorld::SolidPart& p, double* bottom, double* top) const;
   void measure(Scene& scene);
+  void track(const CarReading& now);
   bool mustYield(Scene& scene, const CarReading& now);
 
   PhysicsWorld& physics_;
@@ -82,6 +88,13 @@ class Autopilot {
   int settle_ = 0;
   int64_t frames_ = 0;
   double closest_ = 1e9;
+  double driven_ = 0;
+  int reversals_ = 0;
+  int gear_ = 0;                  // the way the car last moved: +1, -1, 0 before it moved
+  double lastX_ = 0, lastY_ = 0;  // the rear axle at the last step
+  double bayWidth_ = 0, bayLength_ = 0;  // the painted lines, 0 when the level has none
+  std::vector<uint32_t> crossed_;
+  OccupancyGrid lanes_{0, 0, 1, 1, 1};  // the traffic's lanes, each cell its car
   uint32_t culprit_ = kNoObject;
   uint32_t completeObj_ = kNoObject, failObj_ = kNoObject;
   std::vector<PhysicsWorld::SolidPart> parts_;  // reused
