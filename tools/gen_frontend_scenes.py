@@ -359,7 +359,8 @@ def garage():
         *[show_car(i) for i in range(9)],
     ], behaviours=[{"class": "watertire", "fields": {"body": ".", "speed": 9}}])
     world = [
-        obj("Main Camera", {"camera": {"fov": 45}}, position=[1.0, 2.3, -8.5], euler=[9, 0, 0]),
+        # Far enough back that the longest car, turning, stays clear of the arrows.
+        obj("Main Camera", {"camera": {"fov": 45}}, position=[2.0, 2.6, -11.0], euler=[9, 0, 0]),
         sun(),
         obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
                                    "materials": ["floor"]}}),
@@ -436,7 +437,7 @@ def garage():
                    label("label", "BUY", rect((0, 0.5), (160, 0), (260, 90), pivot=(0, 0.5)), size=72)],
                active=False),
         button("btnNext", "CarSelection.next", rect((0.5, 1), (-150, -50), (460, 140), pivot=(0.5, 1)), GREEN,
-               "NEXT", 72),
+               "DRIVE", 72),
         coins,
         back_button("CarSelection.back"),
         popup("interNotAvailable", "No internet connection. Try again later."),

@@ -208,9 +208,10 @@ TEST_F(DriveFixture, EveryPlayerCarPrefabRestsDrivesBacksUpAndHolds) {
   for (int i = 0; i <= 9; ++i) {
     std::string prefab = i ? "player_car" + std::to_string(i) : "player_car";
     SCOPED_TRACE(prefab);
-    load({{{"name", "ramp"}, {"euler", {-10, 0, 0}}, {"position", {0, -0.5, 60}},
+    // The ramp lies beyond where the quickest car coasts to a stop.
+    load({{{"name", "ramp"}, {"euler", {-10, 0, 0}}, {"position", {0, -0.5, 160}},
            {"components", {{"collider", {{"size", {20, 1, 20}}}}}}},
-          ground(),
+          ground({}, 400),
           {{"prefab", prefab}, {"name", "car"}, {"position", {0, 0.05, 0}}}});
     seconds(1);
     EXPECT_NEAR(pos().y, 0, 0.04f);
@@ -222,7 +223,7 @@ TEST_F(DriveFixture, EveryPlayerCarPrefabRestsDrivesBacksUpAndHolds) {
     drive(-1, 0, 120);
     EXPECT_LT(pos().z, stopped - 2);
     // Parked on the ramp it stays put.
-    world.obj("car").setPosition({0, 0.3f, 60});
+    world.obj("car").setPosition({0, 0.3f, 160});
     world.obj("car").rigidBody().setVelocity({});
     seconds(2);
     Vec3 rest = pos();

@@ -47,6 +47,7 @@ struct WheelColliderData {
   float suspensionDistance = 0.2f;
   float spring = 35000;
   float damper = 4500;
+  float grip = 1;  // the tyre's friction coefficient on the road: sports tyres hold more
   Vec3 center;
   bool steers = false;
   bool drives = false;

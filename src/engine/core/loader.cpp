@@ -530,13 +530,17 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
         if (!j.is_array()) k.fail("expected an array of colliders");
         for (size_t n = 0; n < j.size(); ++n) d.colliders.push_back(collider(j[n], k.at(n)));
       } else if (kind == "wheelCollider") {
-        checkKeys(j, k, {"radius", "suspensionDistance", "spring", "damper", "center", "steers", "drives"});
+        checkKeys(j, k, {"radius", "suspensionDistance", "spring", "damper", "grip", "center", "steers", "drives"});
         WheelColliderData w;
         if (j.contains("radius")) w.radius = num(j["radius"], k.at("radius"));
         if (j.contains("suspensionDistance"))
           w.suspensionDistance = num(j["suspensionDistance"], k.at("suspensionDistance"));
         if (j.contains("spring")) w.spring = num(j["spring"], k.at("spring"));
         if (j.contains("damper")) w.damper = num(j["damper"], k.at("damper"));
+        if (j.contains("grip")) {
+          w.grip = num(j["grip"], k.at("grip"));
+          if (!(w.grip >= 0.2f && w.grip <= 2.0f)) k.at("grip").fail("a tyre's grip lies between 0.2 and 2");
+        }
         if (j.contains("center")) w.center = vec3(j["center"], k.at("center"));
         if (j.contains("steers")) w.steers = boolean(j["steers"], k.at("steers"));
         if (j.contains("drives")) w.drives = boolean(j["drives"], k.at("drives"));

@@ -10,7 +10,6 @@ namespace pk::engine::physics {
 
 namespace {
 
-constexpr btScalar kGrip = 1.0;          // tyre friction coefficient on the road
 constexpr btScalar kRolling = 0.015;     // rolling resistance, share of the wheel load
 constexpr btScalar kRollInfluence = 0.25;  // side forces act this far below the centre of mass
 constexpr int kIterations = 10;
@@ -111,7 +110,7 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
     btScalar radius = std::max<btScalar>(w.radius, 0.01);
     c.drive = w.motorTorque / radius * dt;
     c.brakeMax = (std::max<btScalar>(w.brakeTorque, 0) / radius + kRolling * load) * dt;
-    c.gripMax = kGrip * load * dt;
+    c.gripMax = btScalar(w.grip) * load * dt;
   }
 
   // What gravity and the springs will add during the step: friction works against that too,
