@@ -130,6 +130,8 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
          d["objects"][1]["materials"] = {{"blue", {{"color", "#0000ff"}}}};
          d["objects"][1]["children"][0]["materials"] = {{"blue", {{"color", "#0000fe"}}}}; },
        "/objects/1/children/0/materials/blue", "already defined differently"},
+      {"tyre grip out of range", [](json& d) { d["objects"][1]["components"]["wheelCollider"] = {{"grip", 5}}; },
+       "/objects/1/components/wheelCollider/grip", "between 0.2 and 2"},
       {"figure of no car", [](json& d) { d["objects"][0]["children"][1]["components"]["carStat"] = {{"car", "H"}, {"stat", "topSpeed"}}; },
        "/objects/0/children/1/components/carStat/stat", "\"H\" has no carInfo topSpeed"},
   };
