@@ -68,6 +68,12 @@ struct Quat {
 inline Vec3 operator*(const Quat& q, Vec3 v) { return q.rotate(v); }
 // Angle between two rotations in degrees (0..180).
 float angleBetween(const Quat& a, const Quat& b);
+// From a (t = 0) to b (t = 1) the short way round; close enough to a slerp between ticks.
+inline Quat nlerp(Quat a, Quat b, float t) {
+  float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  float s = d < 0 ? -t : t, u = 1 - t;
+  return Quat{a.x * u + b.x * s, a.y * u + b.y * s, a.z * u + b.z * s, a.w * u + b.w * s}.normalized();
+}
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

@@ -14,6 +14,7 @@
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/game_loop.h"
+#include "engine/app/ghost_run.h"
 #include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
@@ -209,6 +210,8 @@ int runApp(int argc, char** argv) {
 #endif
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
+  // Best runs are kept beside the progress; a replay neither reads nor writes them.
+  if (!replay) modules.ghost->folder = dataDir / "ghosts";
   // The scene ends while the modules that follow it are still alive.
   struct SceneEnd {
     Engine& engine;

@@ -2,6 +2,7 @@
 
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/crash_replay.h"
+#include "engine/app/ghost_run.h"
 #include "engine/audio/sound_system.h"
 #include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
@@ -28,6 +29,11 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
     return names;
   };
   m.interstitials = [a] { return a->interstitialsShown(); };
+
+  // The ghost car sheds its body and colliders before physics builds the scene's.
+  auto ghost = std::make_unique<GhostRun>();
+  m.ghost = ghost.get();
+  m.systems.push_back(std::move(ghost));
 
   // Physics, then the drivers, then the cameras after every update.
   auto physics = std::make_unique<PhysicsWorld>();

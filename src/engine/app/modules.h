@@ -11,6 +11,7 @@
 namespace pk::engine {
 
 class CrashReplay;
+class GhostRun;
 
 struct Modules {
   std::vector<std::unique_ptr<System>> systems;
@@ -23,6 +24,7 @@ struct Modules {
   std::function<std::vector<std::string>()> banners;
   std::function<int()> interstitials;
   CrashReplay* crash = nullptr;  // the crash shown again before the fail panel
+  GhostRun* ghost = nullptr;     // the best run of a level, driven alongside
   // Parks the current level's car (the autopilot): ticks run through `runFrame`, the
   // controls are held through `hold`.
   std::function<std::string(double seconds, const std::function<bool()>& runFrame,
