@@ -5,6 +5,7 @@ namespace pk::engine::level {
 
 inline constexpr float kBayLine = 0.12f;       // width of the painted lines
 inline constexpr float kBayCornerArm = 0.7f;   // each corner's stretch of line, from the corner
+inline constexpr float kBayMeterLength = 2.2f;  // the meter's bar over the far end, full
 // Outer width of the lines: the widest car (2.0 m) with 0.25 m each side, and short of the
 // 2.70 m the shortest car (3.9 x 1.75 m) needs to stand 15 degrees crooked inside them.
 inline constexpr float kBayMinWidth = 2.74f, kBayMaxWidth = 2.9f;

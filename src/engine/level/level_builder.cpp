@@ -280,12 +280,12 @@ void bay(Level& lv, const json& j, const Ctx& c) {
     ch.push_back(std::move(corner));
   }
   // The meter beside the bay: a bar standing over its far end, tilted back towards the way
-  // in, its fill growing from the left.
-  json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.4f, l / 2 + 0.2f)}, {"euler", {-60, 0, 0}},
+  // in; its fill is scaled across from the bar's left end.
+  json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-60, 0, 0}},
                 {"active", false}};
-  json fill = flat("fill", {0, 0}, 0.01f, 1.6f, 0.2f, "bayMeterFill");
-  fill["scale"] = {0, 1, 1};
-  meter["children"] = {flat("back", {0, 0}, 0, 1.76f, 0.34f, "bayMeterBack"), fill};
+  json fill = {{"name", "fill"}, {"position", LevelParts::r3(-kBayMeterLength / 2, 0.01f, 0)}, {"scale", {0.001, 1, 1}},
+               {"children", {flat("bar", {kBayMeterLength / 2, 0}, 0, kBayMeterLength, 0.24f, "bayMeterFill")}}};
+  meter["children"] = {flat("back", {0, 0}, 0, kBayMeterLength + 0.16f, 0.4f, "bayMeterBack"), fill};
   ch.push_back(std::move(meter));
   // Zones that see only the car's corner probes (the player car prefabs), so that holding
   // all four means the whole body lies inside the lines, pointing along the bay:

@@ -1,5 +1,6 @@
 #include "game/gameplay/BayDisplay.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/gameplay/ParkingZone.h"
@@ -38,18 +39,18 @@ void BayDisplay::update() {
   if (lines != shownLines_) {
     shownLines_ = lines;
     paint(lines_, lines ? kLit : kPaint);
+    shownCorner_.fill(-1);
   }
   for (size_t k = 0; k < 4; ++k)
     if (int(held[k]) != shownCorner_[k]) {
       shownCorner_[k] = held[k];
-      paint(corners_[k], held[k] ? kLit : kPaint);
+      paint(corners_[k], lines ? kLit : held[k] ? kHeld : kPaint);
     }
   if (fill != shownFill_ || (count > 0) != meter_.activeSelf()) {
     shownFill_ = fill;
     meter_.setActive(count > 0 || fill > 0);
-    // The bar grows from its left end.
-    fill_.setLocalScale({fill, 1, 1});
-    fill_.setLocalPosition({-0.8f * (1 - fill), fill_.localPosition().y, 0});
+    // Scaled from the bar's left end; never flat to nothing.
+    fill_.setLocalScale({std::max(fill, 0.001f), 1, 1});
   }
 }
 

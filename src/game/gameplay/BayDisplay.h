@@ -15,7 +15,8 @@ class BayDisplay : public Behaviour {
   void update() override;
 
   static constexpr Color kPaint{0.914f, 0.914f, 0.886f, 1};  // the white of the lines
-  static constexpr Color kLit{0.36f, 1.0f, 0.48f, 1};        // a held corner, the filling lines
+  static constexpr Color kHeld{1.0f, 0.8f, 0.12f, 1};        // a corner whose zone holds
+  static constexpr Color kLit{0.36f, 1.0f, 0.48f, 1};        // all of the lines while the meter fills
 
  private:
   void paint(std::vector<Renderer>& parts, Color c);
