@@ -279,9 +279,9 @@ void bay(Level& lv, const json& j, const Ctx& c) {
       corner["children"].push_back(flat("end", {-cxs[k] * arm / 2, arm / 2 - t / 2}, y, arm - t, t, "bayPaint"));
     ch.push_back(std::move(corner));
   }
-  // The meter beside the bay: a bar standing over its far end, tilted back towards the way
+  // The meter beside the bay: a bar standing over its far end, tilted halfway back towards the way
   // in; its fill is scaled across from the bar's left end.
-  json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-60, 0, 0}},
+  json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-45, 0, 0}},
                 {"active", false}};
   json fill = {{"name", "fill"}, {"position", LevelParts::r3(-kBayMeterLength / 2, 0.01f, 0)}, {"scale", {0.001, 1, 1}},
                {"children", {flat("bar", {kBayMeterLength / 2, 0}, 0, kBayMeterLength, 0.24f, "bayMeterFill")}}};
