@@ -279,8 +279,8 @@ void bay(Level& lv, const json& j, const Ctx& c) {
       corner["children"].push_back(flat("end", {-cxs[k] * arm / 2, arm / 2 - t / 2}, y, arm - t, t, "bayPaint"));
     ch.push_back(std::move(corner));
   }
-  // The meter beside the bay: a bar standing over its far end, tilted halfway back towards the way
-  // in; its fill is scaled across from the bar's left end.
+  // The meter beside the bay: a bar standing over its far end, leaning halfway back towards
+  // the way in; its fill is scaled across from the bar's left end.
   json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-45, 0, 0}},
                 {"active", false}};
   json fill = {{"name", "fill"}, {"position", LevelParts::r3(-kBayMeterLength / 2, 0.01f, 0)}, {"scale", {0.001, 1, 1}},
@@ -299,7 +299,7 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   //  - All four held: the two probes of each band fill its two halves, so all four corners
   //    are inside the lines, and with them the body (a box). Conversely a body inside the
   //    lines has both front corners in one half and both rear ones in the other, as every
-  //    car is longer than half the bay (checked in bayInside's limits).
+  //    car is longer than half the bay (the length limit in bay.h).
   //  - Inside lines at most kBayMaxWidth - 2 kBayLine apart, no car can stand 15 degrees or
   //    more crooked (its swept width a cos 15 + b sin 15 is wider), nor turned across the
   //    bay; so inside the lines is already within 15 degrees, either way round.
