@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/level/bay.h"
 #include "support/world.h"
 
 namespace pk::test {
@@ -23,8 +24,11 @@ TEST(CarDefinitions, EachBodyFillsItsColliderAndItsWheelsSitUnderIt) {
     TestWorld w;
     w.loadJson({{"objects", {{{"prefab", "player_car" + std::to_string(n)}, {"name", "car"}}}}});
     const auto& root = data(w, "car");
-    ASSERT_EQ(root.colliders.size(), 1u);
-    const auto& box = root.colliders[0];
+    // The body box rides on the untagged body, so only the corner probes meet a bay's zones.
+    EXPECT_TRUE(root.colliders.empty());
+    ASSERT_EQ(data(w, "car/body").colliders.size(), 1u);
+    const auto& box = data(w, "car/body").colliders[0];
+    EXPECT_EQ(data(w, "car/body").tag, data(w, "car/wheelFL").tag);
     const auto& body = *data(w, "car/body").renderer;
     EXPECT_EQ(body.mesh, "carBody");
     EXPECT_EQ(body.params.at("style"), float(n));  // nine cars, nine bodies
@@ -32,6 +36,28 @@ TEST(CarDefinitions, EachBodyFillsItsColliderAndItsWheelsSitUnderIt) {
     EXPECT_NEAR(body.params.at("length"), box.size.z, 0.01f);
     EXPECT_NEAR(body.params.at("height"), box.center.y + box.size.y / 2, 0.01f);
     EXPECT_FALSE(root.extra.at("carInfo").value("title", "").empty());
+    // A tiny "Player" probe in each corner of the body box, the diagonal pairs at the two
+    // heights of the bays' zone bands.
+    struct Probe {
+      const char* name;
+      float x, z, y;
+    };
+    for (Probe p : {Probe{"probeFL", -1, 1, engine::level::kProbeLow}, Probe{"probeFR", 1, 1, engine::level::kProbeHigh},
+                    Probe{"probeRL", -1, -1, engine::level::kProbeHigh}, Probe{"probeRR", 1, -1, engine::level::kProbeLow}}) {
+      SCOPED_TRACE(p.name);
+      const auto& probe = data(w, std::string("car/") + p.name);
+      EXPECT_EQ(probe.tag, "Player");
+      ASSERT_EQ(probe.colliders.size(), 1u);
+      const auto& c = probe.colliders[0];
+      EXPECT_FALSE(c.trigger);
+      EXPECT_LE(c.radius, 0.011f);
+      Vec3 at = probe.localPosition + c.center;
+      EXPECT_NEAR(at.x + p.x * c.radius, box.center.x + p.x * box.size.x / 2, 1e-3f);
+      EXPECT_NEAR(at.z + p.z * c.radius, box.center.z + p.z * box.size.z / 2, 1e-3f);
+      EXPECT_NEAR(at.y, p.y, 1e-3f);
+      EXPECT_GT(at.y, box.center.y - box.size.y / 2);
+      EXPECT_LT(at.y, box.center.y + box.size.y / 2);
+    }
     for (const char* wheel : {"wheelFL", "wheelFR", "wheelRL", "wheelRR"}) {
       SCOPED_TRACE(wheel);
       const auto& collider = data(w, std::string("car/") + wheel);

@@ -1,6 +1,7 @@
 // What the three gameplay scenes must hold for their controller, checked on the loaded
 // scene data: bound fields, cars, panels and buttons, and for every level a ground under
-// the start, a bay of four zones that every car covers, and obstacles clear of bay and start.
+// the start, a bay of four zones, and obstacles clear of bay and start (how the zones judge a
+// car: tests/physics/bay_judging_test.cpp).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -128,7 +129,6 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
     EXPECT_EQ(car.tag(), "Player");
     EXPECT_EQ(car.activeSelf(), k == 1);
     EXPECT_TRUE(hasBehaviour(s.data(car.index()), "PlayerDetection"));
-    EXPECT_FALSE(s.data(car.index()).colliders.empty());
     SceneObject body = world.obj("car" + std::to_string(k) + "/body");
     paints.insert(s.data(body.index()).renderer->materials.at(0).name);
   }
@@ -186,7 +186,6 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     Vec3 toBay = bayPos - row.position;
     EXPECT_LT(std::hypot(toBay.x, toBay.z), 60.0f);
     EXPECT_NEAR(toBay.y, -0.05f, 0.01f);
-    std::vector<Bounds> zoneBoxes;
     for (const char* cls : zones) {
       int found = 0;
       for (uint32_t i : s.hierarchyOrder()) {
@@ -196,25 +195,8 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
         const ObjectData& z = s.data(i);
         ASSERT_EQ(z.colliders.size(), 1u);
         EXPECT_TRUE(z.colliders[0].trigger);
-        zoneBoxes.push_back(boxIn(s, i, z.colliders[0], bayPos, bayRot));
       }
       EXPECT_EQ(found, 1) << cls;
-    }
-
-    // Every car standing centred in the bay, either way round, covers all four zones.
-    for (int k = 1; k <= 9; ++k) {
-      SceneObject car = world.obj("car" + std::to_string(k));
-      const auto& c = s.data(car.index()).colliders.at(0);
-      for (float flip : {1.0f, -1.0f}) {
-        Vec3 h = c.size * 0.5f, ctr{c.center.x * flip, c.center.y, c.center.z * flip};
-        for (const Bounds& zb : zoneBoxes) {
-          EXPECT_GE(zb.lo.x, ctr.x - h.x) << "car" << k;
-          EXPECT_LE(zb.hi.x, ctr.x + h.x) << "car" << k;
-          EXPECT_GE(zb.lo.z, ctr.z - h.z) << "car" << k;
-          EXPECT_LE(zb.hi.z, ctr.z + h.z) << "car" << k;
-          EXPECT_TRUE(zb.lo.y < ctr.y + h.y && ctr.y - h.y < zb.hi.y) << "car" << k;
-        }
-      }
     }
 
     // Obstacles on layer 8: at least one, each with a material to mark, none in the bay

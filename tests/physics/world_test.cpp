@@ -65,6 +65,23 @@ TEST_F(PhysicsFixture, TriggerEventsFollowRealOverlapOnce) {
   }
 }
 
+// A zone's flag that follows its last event is left right when one collider leaves it in
+// the same step as another enters.
+TEST_F(PhysicsFixture, ATriggerHearsWhatLeftBeforeWhatEnteredInOneStep) {
+  json ball = {{"components", {{"rigidBody", {{"kinematic", true}}}, {"collider", {{"shape", "sphere"}}}}}};
+  load({zone("zone", {0, 1, 0}, {2, 2, 2}), box("a", {0, 1, 0}, {1, 1, 1}, 10, ball),
+        box("b", {6, 1, 0}, {1, 1, 1}, 10, ball)});
+  world.frames(3);
+  EventLog::log.clear();
+  world.obj("a").setPosition({-6, 1, 0});
+  world.obj("b").setPosition({0, 1, 0});
+  world.frames(2);
+  std::vector<std::string> zoneLog;
+  for (auto& e : EventLog::log)
+    if (e.rfind("zone>", 0) == 0) zoneLog.push_back(e);
+  EXPECT_EQ(zoneLog, (std::vector<std::string>{"zone>trigger-a", "zone>trigger+b"}));
+}
+
 TEST_F(PhysicsFixture, CollisionOtherObjectIsTheBodyOwnerElseTheColliderObject) {
   json logs = json::array({{{"class", "EventLog"}}});
   // A cart whose only collider sits on a child; a wall whose collider sits on a child with no body.

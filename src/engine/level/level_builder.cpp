@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 
+#include "engine/level/bay.h"
 #include "engine/level/level_parts.h"
 
 namespace pk::engine::level {
@@ -13,11 +15,13 @@ using nlohmann::json;
 
 namespace {
 
-// The bay's four zones sit well inside the footprint of the smallest car (half extents
-// x 0.6, z 1.35 from its centre), from the ground to 1.5 up, so a car centred in the bay
-// covers all four either way round.
-constexpr float kZoneX = 0.45f, kZoneZ = 1.2f;
 constexpr float kBasementHeight = 4.2f;  // floor to ceiling
+
+std::string metres(float v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2f", double(v));
+  return b;
+}
 
 struct Ctx {
   const std::string& file;
@@ -229,33 +233,87 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   keys(j, c, {"at", "heading", "width", "length"});
   P2 p = at(j, c);
   float yaw = num(j, "heading", 0, c);
-  float w = positive(j, "width", 3.0f, c), l = positive(j, "length", 5.6f, c);
-  if (w < 2.0f || l < 4.4f) c.fail("a bay is at least 2 m wide and 4.4 m long, room for the cars' zones");
+  float w = positive(j, "width", 2.8f, c), l = positive(j, "length", 5.6f, c);
+  if (w < kBayMinWidth || w > kBayMaxWidth)
+    c.at("width").fail("a bay is " + metres(kBayMinWidth) + " to " + metres(kBayMaxWidth) +
+                       " m wide: room for the widest car, too narrow for any car to stand inside it 15 degrees crooked");
+  if (l < kBayMinLength || l > kBayMaxLength)
+    c.at("length").fail("a bay is " + metres(kBayMinLength) + " to " + metres(kBayMaxLength) +
+                        " m long: room for the longest car, short enough for its zones to tell the car's corners apart");
   Area a = lv.area;
   if (p.x < a.left + 1 || p.x > a.right - 1 || p.z < a.back + 1 || p.z > a.front - 1)
     c.at("at").fail("the bay lies outside the level's area");
-  auto flat = [](const char* nm, float y, float width, float length, const char* m, bool fit) {
-    json params = {{"width", width}, {"length", length}};
-    if (fit) params["fit"] = 1;
-    return json{{"name", nm}, {"position", LevelParts::r3(0, y, 0)},
-                {"components", {{"renderer", {{"mesh", "plane"}, {"params", params},
+  auto flat = [](const std::string& nm, P2 at, float y, float width, float length, const char* m) {
+    return json{{"name", nm}, {"position", LevelParts::r3(at.x, y, at.z)},
+                {"components", {{"renderer", {{"mesh", "plane"}, {"params", {{"width", LevelParts::round3(width)},
+                                                                            {"length", LevelParts::round3(length)}}},
                                               {"materials", {m}}, {"castShadows", false}}}}}};
   };
   // A glowing rim under the markings and a marker floating over the bay: seen from the
   // start in every camera.
   json o = {{"name", "bay"}, {"position", LevelParts::r3(p.x, kGround, p.z)}};
   if (yaw != 0) o["euler"] = {0, yaw, 0};
-  o["children"] = {flat("bayGlow", 0.008f, w + 0.5f, l + 0.5f, "bayGlow", false),
-                   flat("bayMarking", 0.014f, w, l, "bayLines", true),
-                   {{"name", "bayMarker"}, {"position", LevelParts::r3(0, 3.6f, 0)}, {"euler", {180, 0, 0}},
-                    {"components", {{"renderer", {{"mesh", "cone"}, {"params", {{"radius", 0.6}, {"height", 1.2}}},
-                                                  {"materials", {"bayMarker"}}, {"castShadows", false}}}}}}};
+  o["behaviours"] = {{{"class", "BayDisplay"}}};
+  json& ch = o["children"] = {flat("bayGlow", {0, 0}, 0.008f, w + 0.5f, l + 0.5f, "bayGlow"),
+                              flat("bayMarking", {0, 0}, 0.012f, w, l, "baySurface"),
+                              {{"name", "bayMarker"}, {"position", LevelParts::r3(0, 3.6f, 0)}, {"euler", {180, 0, 0}},
+                               {"components", {{"renderer", {{"mesh", "cone"}, {"params", {{"radius", 0.6}, {"height", 1.2}}},
+                                                             {"materials", {"bayMarker"}}, {"castShadows", false}}}}}}};
+  // The painted lines, inside the marked w x l: both sides and the far end, the way in
+  // (-z) open. Each corner's own stretch of line lights while its zone is held.
+  BayRect r = bayInside(w, l);
+  float t = kBayLine, y = 0.016f, arm = kBayCornerArm;
+  float sideLen = l - 2 * arm, endLen = w - 2 * t - 2 * (arm - t);
+  for (float sx : {-1.0f, 1.0f}) {
+    float x = sx * (w / 2 - t / 2);
+    ch.push_back(flat(sx < 0 ? "bayLineLeft" : "bayLineRight", {x, 0}, y, t, sideLen, "bayPaint"));
+  }
+  ch.push_back(flat("bayLineEnd", {0, l / 2 - t / 2}, y, endLen, t, "bayPaint"));
+  // Corners in the order of the zones below: front left, front right, rear left, rear right.
+  const float cxs[] = {-1, 1, -1, 1}, czs[] = {1, 1, -1, -1};
+  for (int k = 0; k < 4; ++k) {
+    json corner = {{"name", "bayCorner" + std::to_string(k)},
+                   {"position", LevelParts::r3(cxs[k] * (w / 2 - t / 2), 0, czs[k] * (l / 2 - arm / 2))}};
+    corner["children"] = {flat("side", {0, 0}, y, t, arm, "bayPaint")};
+    if (czs[k] > 0)  // the far end's stretch, reaching in from this corner
+      corner["children"].push_back(flat("end", {-cxs[k] * arm / 2, arm / 2 - t / 2}, y, arm - t, t, "bayPaint"));
+    ch.push_back(std::move(corner));
+  }
+  // The meter beside the bay: a bar standing over its far end, leaning halfway back towards
+  // the way in; its fill is scaled across from the bar's left end.
+  json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-45, 0, 0}},
+                {"active", false}};
+  json fill = {{"name", "fill"}, {"position", LevelParts::r3(-kBayMeterLength / 2, 0.01f, 0)}, {"scale", {0.001, 1, 1}},
+               {"children", {flat("bar", {kBayMeterLength / 2, 0}, 0, kBayMeterLength, 0.24f, "bayMeterFill")}}};
+  meter["children"] = {flat("back", {0, 0}, 0, kBayMeterLength + 0.16f, 0.4f, "bayMeterBack"), fill};
+  ch.push_back(std::move(meter));
+  // Zones that see only the car's corner probes (the player car prefabs), so that holding
+  // all four means the whole body lies inside the lines, pointing along the bay:
+  //  - The car's body box is on an untagged child; only four tiny probes, one at each corner
+  //    of the body, are tagged "Player". A probe's zone holds while the probe is inside it.
+  //  - The probes of the front-left and rear-right corners ride low, the other two high;
+  //    each zone covers one height band and one half of the space inside the lines
+  //    (front or rear, a gap between), so it meets only the two diagonal probes of its band.
+  //    A half is shorter than the shortest car's diagonal, so those two are never in one
+  //    zone together and the plain flag never sees one leave while the other stays.
+  //  - All four held: the two probes of each band fill its two halves, so all four corners
+  //    are inside the lines, and with them the body (a box). Conversely a body inside the
+  //    lines has both front corners in one half and both rear ones in the other, as every
+  //    car is longer than half the bay (the length limit in bay.h).
+  //  - Inside lines at most kBayMaxWidth - 2 kBayLine apart, no car can stand 15 degrees or
+  //    more crooked (its swept width a cos 15 + b sin 15 is wider), nor turned across the
+  //    bay; so inside the lines is already within 15 degrees, either way round.
   const char* zones[] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
-  const float sx[] = {-1, 1, -1, 1}, sz[] = {1, 1, -1, -1};
-  for (int k = 0; k < 4; ++k)
-    o["children"].push_back({{"name", zones[k]}, {"position", LevelParts::r3(sx[k] * kZoneX, 0.75f, sz[k] * kZoneZ)},
-                             {"components", {{"collider", {{"shape", "box"}, {"size", {0.3, 1.5, 0.3}}, {"trigger", true}}}}},
-                             {"behaviours", {{{"class", zones[k]}}}}});
+  const bool low[] = {true, false, false, true};
+  for (int k = 0; k < 4; ++k) {
+    bool front = czs[k] > 0;
+    float z0 = front ? r.mid + kBayZoneGap / 2 : r.back, z1 = front ? r.front : r.mid - kBayZoneGap / 2;
+    float band = low[k] ? kProbeLow : kProbeHigh;
+    ch.push_back({{"name", zones[k]}, {"position", LevelParts::r3(0, band, (z0 + z1) / 2)},
+                  {"components", {{"collider", {{"shape", "box"}, {"size", LevelParts::r3(2 * r.halfWidth, 2 * kBandHalf, z1 - z0)},
+                                                {"trigger", true}}}}},
+                  {"behaviours", {{{"class", zones[k]}}}}});
+  }
   lv.parts.children.push_back(std::move(o));
   // Chevrons painted from the start towards the bay's way in: the top camera's pointer.
   float rad = yaw * 3.14159265f / 180.0f;
@@ -421,7 +479,10 @@ const json& LevelBuilder::materials() {
     "leaves": {"color": "#3f7f3a", "texture": "grass", "floats": {"tiling": 1}},
     "pole": {"color": "#3d4247"},
     "roadBlock": {"color": "#ffffff", "texture": "crash", "floats": {"tiling": 1}},
-    "bayLines": {"color": "#ffffff", "texture": "bay"},
+    "baySurface": {"color": "#ffffff", "texture": "asphalt", "floats": {"tiling": 1}},
+    "bayPaint": {"shader": "unlit", "color": "#e9e9e2"},
+    "bayMeterBack": {"shader": "unlit", "color": "#1d2226"},
+    "bayMeterFill": {"shader": "unlit", "color": "#5cff7a"},
     "bayGlow": {"shader": "unlit", "color": "#32e05c"},
     "bayMarker": {"shader": "unlit", "color": "#5cff7a"},
     "cone": {"color": "#ff6a13"},

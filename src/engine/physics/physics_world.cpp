@@ -560,10 +560,12 @@ struct PhysicsWorld::Impl {
     sortUnique(triggersNow);
     sortUnique(touchingNow);
     sortUnique(penetratingNow);
-    for (auto& p : triggersNow)
-      if (!has(triggerPairs, p)) out.push_back({Event::Enter, p.first, p.second});
+    // Leaving before entering: a zone one collider leaves as another enters in the same step
+    // ends the step with the newcomer inside.
     for (auto& p : triggerPairs)
       if (!has(triggersNow, p)) out.push_back({Event::Exit, p.first, p.second});
+    for (auto& p : triggersNow)
+      if (!has(triggerPairs, p)) out.push_back({Event::Enter, p.first, p.second});
     std::swap(triggerPairs, triggersNow);
     // A contact begins with real penetration and lasts while the bodies stay in contact.
     contactsNow.clear();

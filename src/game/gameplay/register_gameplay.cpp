@@ -1,4 +1,5 @@
 #include "game/gameplay/BasementModeController.h"
+#include "game/gameplay/BayDisplay.h"
 #include "game/gameplay/ParkingZone.h"
 #include "game/gameplay/PlayHud.h"
 #include "game/gameplay/PlayerDetection.h"
@@ -17,6 +18,7 @@ void registerGameplayBehaviours(Registry& registry) {
   registry.add<parkingPoint2>("parkingPoint2");
   registry.add<parkingPoint3>("parkingPoint3");
   registry.add<PlayerDetection>("PlayerDetection");
+  registry.add<BayDisplay>("BayDisplay");
   registry.add<PlayHud>("PlayHud");
 }
 
