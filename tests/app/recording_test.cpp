@@ -144,7 +144,7 @@ TEST(RecordingTest, FieldsOfTheWrongTypeOrPastTheBoundsAreRefusedWithTheLine) {
            end(R"({"tick":5,"scene":"Menu","store":{},"car":{"position":["a",0,0],"rotation":[0,0,0,1]}})"), "\"car\""},
       {"store of a text", header + "\n" + end(R"({"tick":5,"scene":"Menu","store":{"lv1":"x"}})"), "32-bit"},
       {"end past a day of ticks", header + "\n" + R"({"end":9223372036854775807,"state":)" + state + "}", "\"end\""},
-      {"end before the last event", header + "\n" + event + "\n" + R"({"end":2,"state":)" + state + "}", "\"end\""},
+      {"end before the start", header + "\n" + R"({"end":-1,"state":)" + state + "}", "\"end\""},
       {"an event past the end", header + "\n" + end(state) + "\n" + event, "follow the end"},
       {"an event past a day of ticks", header + "\n" + R"({"t":9223372036854775807,"k":"key"})", "tick order"},
       {"blank lines only", "\n\n   \n\n", "empty"},

@@ -253,8 +253,9 @@ std::optional<Recording> Recording::parse(std::istream& in, const std::string& n
     if (r.endTick) return fail("nothing may follow the end line");
     if (j.contains("end")) {
       const json& end = j["end"];
-      if (!end.is_number_integer() || end.get<int64_t>() < lastTick || end.get<int64_t>() > kMaxTicks)
-        return fail("\"end\" needs a tick from the last event's to " + std::to_string(kMaxTicks));
+      // Events posted after the last tick ran belong to a tick past the end, which never plays.
+      if (!end.is_number_integer() || end.get<int64_t>() < 0 || end.get<int64_t>() > kMaxTicks)
+        return fail("\"end\" needs a tick from 0 to " + std::to_string(kMaxTicks));
       // The state is what a replay is checked against: without it nothing could fail.
       std::string why;
       if (!j.contains("state")) return fail("the end line needs the \"state\" reached");
