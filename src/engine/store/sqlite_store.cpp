@@ -1,6 +1,5 @@
 #include "engine/store/sqlite_store.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <cerrno>
