@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer target for a bounded time, seeded from the game's scenes and prefabs
-# (scene_loader) or the end-to-end scripts (script), plus every kept regression input. A crash,
-# leak or hang fails the run, and its input is copied into fuzz/regressions/<target>/, to be
-# committed as a regression case that the normal suite replays.
-#   tools/fuzz.sh [SECONDS] [TARGET...]     (60 s each by default; targets: scene_loader script)
+# Runs each libFuzzer target for a bounded time, seeded from the tree: the game's scenes and
+# prefabs (scene_loader), the end-to-end scripts (script), kept recordings (recording), the
+# level files (level) and kept settings files (preferences), plus every kept regression input.
+# A crash, leak or hang fails the run, and its input is copied into fuzz/regressions/<target>/,
+# to be committed as a regression case that the normal suite replays.
+#   tools/fuzz.sh [SECONDS] [TARGET...]
+#   (60 s each by default; targets: scene_loader script recording level preferences)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene_loader script)
+[ ${#targets[@]} -gt 0 ] || targets=(scene_loader script recording level preferences)
 dir=build-sanitize-clang
 tools/deps.sh --tests --ci
 if [ ! -f "$dir/build.ninja" ]; then
@@ -27,6 +29,10 @@ for t in "${targets[@]}"; do
   case $t in
     scene_loader) cp assets/scenes/*.json assets/prefabs/*.json "$corpus"/ ;;
     script) cp tests/e2e/*.script "$corpus"/ ;;
+    recording) cp fuzz/seeds/recording/* "$corpus"/ ;;
+    level) for f in assets/levels/*/*.json; do cp "$f" "$corpus/$(basename "$(dirname "$f")")-$(basename "$f")"; done ;;
+    preferences) cp fuzz/seeds/preferences/* "$corpus"/ ;;
+    *) echo "unknown fuzz target \"$t\"" >&2; exit 2 ;;
   esac
   cp fuzz/regressions/"$t"/* "$corpus"/ 2>/dev/null || true
   echo "fuzzing $t for $seconds s"
@@ -38,6 +44,7 @@ for t in "${targets[@]}"; do
   grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$dir/fuzz-$t.log" | tail -2 || true
   for f in "$artifacts"/*; do
     [ -f "$f" ] || continue
+    mkdir -p "fuzz/regressions/$t"
     cp "$f" "fuzz/regressions/$t/"
     echo "FAIL $t: kept the input as fuzz/regressions/$t/$(basename "$f")"
     status=1

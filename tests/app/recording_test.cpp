@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace pk::engine {
 namespace {
@@ -42,7 +43,7 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
   int64_t tick = 1;
   for (const InputEvent& e : {screen, down, axis, drive, store, tele, key, gone}) r.events.push_back({tick++, e});
   r.endTick = 99;
-  r.endState = nlohmann::json{{"tick", 99}};
+  r.endState = nlohmann::json{{"tick", 99}, {"scene", "Road"}, {"store", {{"lv3", 1}}}};
 
   auto path = std::filesystem::temp_directory_path() / "recording_test.replay";
   {
@@ -116,6 +117,53 @@ TEST(RecordingTest, HostileFilesAreRefusedWithAReason) {
     EXPECT_FALSE(why.empty());
   }
   std::filesystem::remove_all(dir);
+}
+
+// Lines of the wrong type or past a bound: refused with the line and the reason, never thrown.
+TEST(RecordingTest, FieldsOfTheWrongTypeOrPastTheBoundsAreRefusedWithTheLine) {
+  const std::string header = R"({"recording":"parking","version":"1","ads":"headless","store":{}})";
+  const std::string event = R"({"t":5,"k":"key","code":1})";
+  const std::string state = R"({"tick":5,"scene":"Menu","store":{}})";
+  auto end = [&](const std::string& s) { return R"({"end":5,"state":)" + s + "}"; };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"recording a number", R"({"recording":1})", "not a recording"},
+      {"version a number", R"({"recording":"parking","version":11})", "\"version\""},
+      {"ads a boolean", R"({"recording":"parking","ads":false})", "\"ads\""},
+      {"screen of one number", R"({"recording":"parking","screen":[3]})", "\"screen\""},
+      {"state a number", header + "\n" + event + "\n" + end("5"), "\"state\""},
+      {"state null", header + "\n" + event + "\n" + end("null"), "\"state\""},
+      {"no state", header + "\n" + event + "\n" + R"({"end":5})", "\"state\""},
+      {"state without a scene", header + "\n" + end(R"({"tick":5,"store":{}})"), "\"scene\""},
+      {"car a number", header + "\n" + end(R"({"tick":5,"scene":"Menu","store":{},"car":5})"), "\"car\""},
+      {"position of a text", header + "\n" +
+           end(R"({"tick":5,"scene":"Menu","store":{},"car":{"position":["a",0,0],"rotation":[0,0,0,1]}})"), "\"car\""},
+      {"store of a text", header + "\n" + end(R"({"tick":5,"scene":"Menu","store":{"lv1":"x"}})"), "32-bit"},
+      {"end past a day of ticks", header + "\n" + R"({"end":9223372036854775807,"state":)" + state + "}", "\"end\""},
+      {"end before the start", header + "\n" + R"({"end":-1,"state":)" + state + "}", "\"end\""},
+      {"an event past the end", header + "\n" + end(state) + "\n" + event, "follow the end"},
+      {"an event past a day of ticks", header + "\n" + R"({"t":9223372036854775807,"k":"key"})", "tick order"},
+      {"blank lines only", "\n\n   \n\n", "empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text);
+    std::string why;
+    EXPECT_FALSE(Recording::parse(in, "r.replay", &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(why.rfind("r.replay:", 0), 0u) << why;
+  }
+  // Cut before its end line, it still reads: the replay says it has nothing to check against.
+  std::istringstream cut(header + "\n\n" + event + "\n");
+  std::string why;
+  auto r = Recording::parse(cut, "r.replay", &why);
+  ASSERT_TRUE(r) << why;
+  EXPECT_FALSE(r->endTick);
+  EXPECT_EQ(r->lastTick(), 5);
 }
 
 TEST(RecordingTest, StatesAgreeOnlyWithinAMillionthAndOnEverythingElse) {

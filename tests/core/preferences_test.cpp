@@ -1,7 +1,11 @@
 // The player's settings file: first run, a damaged file, values out of range, and changes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -117,7 +121,99 @@ TEST_F(PreferencesFileTest, SetKeepsValuesInRangeAndTellsListenersOnlyOfChanges)
 
   prefs.set(prefs.get());
   EXPECT_EQ(heard.size(), 2u);
-  EXPECT_FALSE(fs::exists(dir / "preferences.json.tmp"));
+  for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), file);  // no temporary left
+}
+
+TEST_F(PreferencesFileTest, WhatIsNoFileOrTooLargeIsReadWithoutWaitingOrEnd) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool setAside;  // a file too large is damaged; a pipe or a device is left where it stands
+  };
+  const Case cases[] = {
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); }, false},
+      {"a pipe nobody writes", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false},
+      {"a file past the bound",
+       [&] { write("{\"volume\": 0.5" + std::string(PreferencesFile::kMaxBytes, ' ') + "}"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log.clear();
+    c.make();
+    PreferencesFile prefs(file);
+    EXPECT_EQ(prefs.get(), PlayerSettings{});
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(fs::exists(dir / "preferences.json.damaged"), c.setAside) << log.lines()[0];
+    // The first change puts a file of its own in the place.
+    PlayerSettings s;
+    s.muted = true;
+    prefs.set(s);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(PreferencesFile(file).get(), s);
+  }
+}
+
+TEST_F(PreferencesFileTest, ASecondDamagedFileIsKeptBesideTheFirst) {
+  write("first {");
+  { PreferencesFile prefs(file); }
+  write("second {");
+  { PreferencesFile prefs(file); }
+  EXPECT_EQ(read(dir / "preferences.json.damaged"), "first {");
+  EXPECT_EQ(read(dir / "preferences.json.damaged-2"), "second {");
+}
+
+TEST_F(PreferencesFileTest, ASettingThatCannotBeSavedIsToldAndSavedOnceItCan) {
+  const fs::path later = dir / "later" / "preferences.json";  // its folder is not there yet
+  PreferencesFile prefs(later);
+  PlayerSettings s;
+  s.steering = Steering::Buttons;
+  prefs.set(s);
+  EXPECT_NE(prefs.notice().find("Settings are not being saved"), std::string::npos) << prefs.notice();
+  EXPECT_EQ(prefs.get(), s);  // applies all the same
+  fs::create_directories(later.parent_path());
+  for (int frame = 0; frame <= PreferencesFile::kRetryFrames; ++frame) prefs.retry();
+  EXPECT_EQ(prefs.notice(), "");
+  EXPECT_EQ(PreferencesFile(later).get(), s);
+  EXPECT_TRUE(prefs.finish());
+  EXPECT_EQ(fs::directory_iterator(later.parent_path())->path(), later);  // no temporary left
+}
+
+TEST_F(PreferencesFileTest, TwoCopiesSavingAtOnceNeverShowAReaderAPartFile) {
+  PlayerSettings first;
+  first.muted = true;
+  PreferencesFile(file).set(first);
+  std::vector<pid_t> kids;
+  for (int k = 0; k < 2; ++k) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      PreferencesFile prefs(file);
+      PlayerSettings s;
+      for (int n = 0; n < 400; ++n) {
+        s.volume = float((n + k) % 10) / 10;
+        s.muted = n % 2;
+        prefs.set(s);
+      }
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  int torn = 0, reads = 0, running = 2;
+  while (running > 0) {
+    std::string text = read(file);
+    ++reads;
+    std::vector<std::string> problems;
+    PreferencesFile::parse(text, &problems);
+    if (!problems.empty() && !torn++) ADD_FAILURE() << problems[0] << ": \"" << text << "\"";
+    for (pid_t& pid : kids)
+      if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = 0;
+        --running;
+      }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), file);  // no temporary left
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Level files: what a small file builds, and one clear error for each kind of mistake.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "engine/core/loader.h"
@@ -13,6 +17,7 @@ namespace {
 using engine::level::LevelBuilder;
 using engine::level::LevelError;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 json smallLevel() {
   return json::parse(R"({
@@ -124,6 +129,24 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"bay outside the area", [](json& d) { d["bay"]["at"] = {2, 60}; }, "/bay/at", "outside the level's area"},
       {"sun of no colour", [](json& d) { d["sun"] = {{"color", "orange"}}; }, "/sun/color", "#rrggbb"},
       {"area without room", [](json& d) { d["area"] = {-2, -8, 15, 40}; }, "/area", "room round it"},
+      // Each bound is met before the work it bounds.
+      {"start far past any level", [](json& d) { d["start"] = {1e10, 0, 0}; }, "/start/0", "out of range"},
+      {"a cone far out", [](json& d) { d["obstacles"][0]["at"] = {1e36, 10}; }, "/obstacles/0/at/0", "out of range"},
+      {"area a thousand km long", [](json& d) { d["area"] = {-15, -8, 15, 1e6}; }, "/area/3", "out of range"},
+      {"area past the surroundings", [](json& d) { d["area"] = {-15, -8, 15, 500}; }, "/area", "at most 400 m"},
+      {"a building a thousand km high",
+       [](json& d) { d["props"][0] = {{"kind", "building"}, {"at", {-30, 0}}, {"height", 1e9}}; }, "/props/0/height",
+       "out of range"},
+      {"a building past the bound",
+       [](json& d) { d["props"][0] = {{"kind", "building"}, {"at", {-30, 0}}, {"height", 5000}}; },
+       "/props/0/height", "at most 300 m"},
+      {"a paint between two", [](json& d) { d["parked"][0]["paint"] = 2.5; }, "/parked/0/paint", "1..6"},
+      {"more entries than objects allowed",
+       [](json& d) { d["obstacles"] = json::array(); for (size_t n = 0; n <= LevelBuilder::kMaxObjects; ++n) d["obstacles"].push_back({{"kind", "cone"}, {"at", {4, 10}}}); },
+       "", "more than 20000 objects"},
+      {"a route past the object limit",
+       [](json& d) { d["traffic"][0]["route"] = json::array(); for (size_t n = 0; n <= LevelBuilder::kMaxObjects; ++n) d["traffic"][0]["route"].push_back({1, 2}); },
+       "", "more than 20000 objects"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +160,20 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       EXPECT_EQ(e.pointer, c.pointer);
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
+  }
+}
+
+TEST(LevelBuilder, ALevelOfTooManyObjectsStopsAtTheEntryThatPassesTheLimit) {
+  // Few entries, each of many objects (a building has a band of windows a floor).
+  json doc = smallLevel();
+  doc["props"] = json::array();
+  for (int n = 0; n < 300; ++n) doc["props"].push_back({{"kind", "building"}, {"at", {-30, 0}}, {"height", 300}});
+  try {
+    LevelBuilder::build(doc, "levels/x.json");
+    ADD_FAILURE() << "built";
+  } catch (const LevelError& e) {
+    EXPECT_EQ(e.pointer.rfind("/props/", 0), 0u) << e.pointer;
+    EXPECT_NE(e.reason.find("more than 20000 objects"), std::string::npos) << e.reason;
   }
 }
 
@@ -161,6 +198,21 @@ TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
   };
   fails({{"name", "lv1"}, {"level", "road/45"}, {"position", {0, 0, 0}}}, "s.json: /objects/0/position: a level object");
   fails({{"name", "lv1"}, {"level", "road/99"}}, "99.json: /: cannot open");
+  // What is wrong with a level is told against its level file, not the scene that names it.
+  fs::path assets = fs::temp_directory_path() / ("level-assets-" + std::to_string(::getpid()));
+  fs::create_directories(assets / "levels");
+  json far = smallLevel();
+  far["obstacles"][0]["at"] = {1e36, 10};
+  std::ofstream(assets / "levels" / "far.json") << far.dump();
+  engine::SceneLoader own(assets, world.registry());
+  try {
+    own.build({{"objects", {{{"name", "lv1"}, {"level", "far"}}}}}, "s.json", "S", 1, nullptr);
+    ADD_FAILURE() << "loaded";
+  } catch (const engine::ContentError& e) {
+    EXPECT_EQ(e.file, (assets / "levels" / "far.json").string());
+    EXPECT_EQ(e.pointer, "/obstacles/0/at/0");
+  }
+  fs::remove_all(assets);
 }
 
 }  // namespace

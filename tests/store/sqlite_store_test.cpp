@@ -399,5 +399,97 @@ TEST(SqliteStore, ReadOnlyFolderShowsItsProgressAndSavesOnceWritable) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(SqliteStore, ASecondCopyOnTheFolderShowsItsProgressSavesNothingAndSaysSo) {
+  ScratchDir dir;
+  { SqliteStore seed(dir.path()); seed.setInt("TotalScore", 5000); }
+  LogCapture log;
+  SqliteStore first(dir.path());
+  {
+    SqliteStore second(dir.path());
+    EXPECT_EQ(second.getInt("TotalScore"), 5000);  // what is saved shows
+    EXPECT_NE(second.notice().find("another copy of the game"), std::string::npos) << second.notice();
+    // Each copy earns 1000 on the balance it read; only the first one's reaches the file.
+    first.setInt("TotalScore", first.getInt("TotalScore") + 1000);
+    first.commit();
+    second.setInt("TotalScore", second.getInt("TotalScore") + 1000);
+    second.setInt("lv1", 1);
+    for (int frame = 0; frame <= 2 * SqliteStore::kRetryFrames; ++frame) second.commit();
+    EXPECT_FALSE(second.finish());  // the run knows it lost something and can say so
+    EXPECT_EQ(second.getInt("lv1"), 1);
+  }
+  EXPECT_TRUE(log.contains("another copy of the game")) << log.lines().size();
+  EXPECT_TRUE(first.finish());
+  RawDb raw(dir.db());
+  EXPECT_EQ(raw.integer("SELECT value FROM settings WHERE key = 'TotalScore'"), 6000);
+  EXPECT_EQ(raw.integer("SELECT count(*) FROM settings WHERE key = 'lv1'"), 0);
+}
+
+TEST(SqliteStore, CopiesStartedTogetherOnAnEmptyFolderNeverDamageOrLoseSilently) {
+  constexpr int kTrials = 15, kCopies = 3;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(trial);
+    ScratchDir dir;
+    const fs::path data = dir.path() / "data";  // made by whichever copy gets there first
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> kids;
+    for (int k = 0; k < kCopies; ++k) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(go[1]);
+        char ch;
+        if (read(go[0], &ch, 1) != 0) _exit(90);  // all start when the pipe closes
+        LogCapture log;
+        int status;
+        {
+          SqliteStore store(data);
+          store.setInt("copy" + std::to_string(k), 1);
+          store.commit();
+          bool saved = store.finish();
+          bool told = store.notice().find("another copy") != std::string::npos;
+          // Saved, or told why not: never both, never neither; and nothing is set aside.
+          status = saved == told ? 10 : log.contains("damaged") || log.contains("cannot create") ? 11 : saved ? 0 : 1;
+        }
+        _exit(status);
+      }
+      kids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    std::set<int> savedBy;
+    for (int k = 0; k < kCopies; ++k) {
+      int status = 0;
+      waitpid(kids[size_t(k)], &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_LT(WEXITSTATUS(status), 2) << "copy " << k << " exited " << WEXITSTATUS(status);
+      if (WEXITSTATUS(status) == 0) savedBy.insert(k);
+    }
+    EXPECT_GE(savedBy.size(), 1u);
+    EXPECT_TRUE(asideFiles(data).empty());
+    SqliteStore after(data);
+    for (int k = 0; k < kCopies; ++k) EXPECT_EQ(after.getInt("copy" + std::to_string(k)), savedBy.count(k) ? 1 : 0) << k;
+  }
+}
+
+TEST(SqliteStore, ProgressWaitingForARetryIsSavedAtExitOnceTheFolderIsWritable) {
+  ScratchDir dir;
+  { SqliteStore seed(dir.path()); seed.setInt("TotalScore", 100); }
+  int status = asNobody(dir.path(), [&] {
+    if (chmod(dir.path().c_str(), 0555) != 0) return 1;
+    {
+      LogCapture log;
+      SqliteStore store(dir.path());
+      store.setInt("TotalScore", 1100);
+      store.commit();  // in memory, the next try a retry away
+      if (chmod(dir.path().c_str(), 0755) != 0) return 2;
+      store.commit();
+      if (!store.finish()) return 3;  // and the player quits now
+    }
+    return SqliteStore(dir.path()).getInt("TotalScore") == 1100 ? 0 : 4;
+  });
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace pk::test

@@ -48,7 +48,7 @@ struct Options {
   bool hasScript = false;
 };
 
-enum Exit { kOk = 0, kScriptError = 1, kUsageError = 2, kContentError = 3, kReplayDiffers = 4 };
+enum Exit { kOk = 0, kScriptError = 1, kUsageError = 2, kContentError = 3, kReplayDiffers = 4, kNotSaved = 5 };
 
 std::optional<int> parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +61,11 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         return kUsageError;
       }
       std::string v = argv[++i];
+      // An empty value would quietly mean "none": the player's own folder, no recording.
+      if (v.empty()) {
+        std::fprintf(stderr, "parking: %s needs a value, not an empty one\n%s", a.c_str(), kUsage);
+        return kUsageError;
+      }
       if (a == "--data-dir") o.dataDir = v;
       else if (a == "--record") o.record = v;
       else if (a == "--replay") o.replay = v;
@@ -181,6 +186,16 @@ int runApp(int argc, char** argv) {
       return kUsageError;
     }
   }
+  // A recording that stops reaching its file (a full disk) is said once and fails the run.
+  bool recordFailed = false;
+  auto flushRecord = [&] {
+    if (opt.record.empty() || recordFailed) return;
+    recordOut.flush();
+    if (recordOut) return;
+    recordFailed = true;
+    std::fprintf(stderr, "parking: cannot write the recording \"%s\": %s\n", opt.record.c_str(),
+                 std::strerror(errno));
+  };
 
   std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDir() : std::filesystem::path(opt.dataDir);
   // A replay starts from the recorded store and leaves the player's own progress alone.
@@ -200,10 +215,15 @@ int runApp(int argc, char** argv) {
   } else {
     engine.preferences() = PreferencesFile(dataDir / "preferences.json");
   }
-  engine.app().notice = store->notice();
+  // The strip at the foot of the screen: progress first, then a setting that is not saved.
+  auto notice = [&]() -> const std::string& {
+    return store->notice().empty() ? engine.preferences().notice() : store->notice();
+  };
+  engine.app().notice = notice();
   engine.endOfFrame = [&] {
     store->commit();
-    if (store->notice() != engine.app().notice) engine.app().notice = store->notice();
+    engine.preferences().retry();
+    if (notice() != engine.app().notice) engine.app().notice = notice();
   };
 #ifdef __EMSCRIPTEN__
   PageProbe::attach(engine, *store);
@@ -294,26 +314,40 @@ int runApp(int argc, char** argv) {
     if (engine.scene()) modules.crash->restore(*engine.scene());
   };
   // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = (window->shows() || opt.hasScript) && !replay;
+  bool keepForReports = (window->shows() || opt.hasScript) && !replay, reportTooLong = false;
   if (recordOut) recordOut << kept.headerLine().dump() << "\n";
   loop.onEvent = [&](int64_t tick, const InputEvent& e) {
     if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
+    if (keepForReports && kept.events.size() >= Recording::kMaxEvents) {
+      keepForReports = false;  // a report past the limit could not be played back
+      reportTooLong = true;
+      kept.events.clear();
+      kept.events.shrink_to_fit();
+      Log::write("this run is too long for a bug report (" + std::to_string(Recording::kMaxEvents) +
+                 " input events); F9 saves none from now on");
+    }
     if (keepForReports) kept.events.push_back({tick, e});
   };
-  auto saveReport = [&]() -> std::optional<std::filesystem::path> {
+  auto saveReport = [&](std::string* why) -> std::optional<std::filesystem::path> {
     store->commit();
+    if (reportTooLong || loop.ticks() > Recording::kMaxTicks) {
+      *why = "this run is too long for a bug report";
+      return std::nullopt;
+    }
     Recording report = kept;
     report.endTick = loop.ticks();
     report.endState = Recording::state(engine, loop.ticks(), store->all());
-    std::string why;
-    auto saved = saveBugReport(dataDir, report, timestamp(), &why);
-    if (!why.empty()) Log::write(why);
+    auto saved = saveBugReport(dataDir, report, timestamp(), why);
+    if (!why->empty()) Log::write("bug report: " + *why);
     if (saved) Log::write("bug report saved: " + saved->string());
     return saved;
   };
   loop.afterFrame = [&] {
-    if (recordOut) recordOut.flush();
-    if (window->bugReportRequested() && keepForReports) saveReport();
+    flushRecord();
+    if (window->bugReportRequested() && keepForReports) {
+      std::string why;
+      saveReport(&why);
+    }
   };
 
   int code = kOk;
@@ -326,7 +360,12 @@ int runApp(int argc, char** argv) {
       }
       nlohmann::json reached = Recording::state(engine, loop.ticks(), store->all());
       std::cout << reached.dump() << std::endl;
-      if (replay->endState) {
+      if (!replay->endTick) {
+        // Cut short (a killed run, a copy broken off): played as far as it goes, checked against nothing.
+        std::fprintf(stderr, "parking: the recording has no end line (cut short?); played to its last event, "
+                             "with no recorded state to compare\n");
+        code = kReplayDiffers;
+      } else if (replay->endState) {
         std::string why = Recording::differences(*replay->endState, reached);
         if (!why.empty()) {
           std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
@@ -349,8 +388,8 @@ int runApp(int argc, char** argv) {
         return true;
       };
       host.storeValues = [&] { return store->all(); };
-      host.bugReport = [&] {
-        auto saved = saveReport();
+      host.bugReport = [&](std::string* why) {
+        auto saved = saveReport(why);
         return saved ? saved->string() : std::string();
       };
       host.visibleBanners = [&] { return modules.visibleBanners(); };
@@ -377,11 +416,25 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
     code = kContentError;
   }
-  store->commit();
-  if (recordOut) {
-    recordOut << Recording::endLine(loop.ticks(), Recording::state(engine, loop.ticks(), store->all())).dump() << "\n";
-    recordOut.flush();
+  // What could not be saved is said, and the run does not pass for a success.
+  auto reason = [](std::string notice) {  // "X is not being saved: why. Retrying." -> "why"
+    notice.erase(0, notice.find(": ") == std::string::npos ? 0 : notice.find(": ") + 2);
+    for (const char* tail : {" Retrying.", "."})
+      if (notice.size() >= std::strlen(tail) && notice.ends_with(tail)) notice.resize(notice.size() - std::strlen(tail));
+    return notice;
+  };
+  if (!store->finish()) {
+    std::fprintf(stderr, "parking: progress was not saved: %s\n", reason(store->notice()).c_str());
+    if (code == kOk) code = kNotSaved;
   }
+  if (!engine.preferences().finish()) {
+    std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(engine.preferences().notice()).c_str());
+    if (code == kOk) code = kNotSaved;
+  }
+  if (recordOut)
+    recordOut << Recording::endLine(loop.ticks(), Recording::state(engine, loop.ticks(), store->all())).dump() << "\n";
+  flushRecord();
+  if (recordFailed && code == kOk) code = kNotSaved;
   return code;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/app/recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <filesystem>
@@ -73,6 +74,41 @@ bool readEvent(const json& j, Recording::Entry* out, std::string* why) {
   return ok;
 }
 
+bool readStore(const json& j, std::map<std::string, int32_t>* out, std::string* why) {
+  if (!j.is_object()) {
+    *why = "\"store\" needs an object of integers";
+    return false;
+  }
+  for (auto& [k, v] : j.items()) {
+    if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
+      *why = "store value \"" + k + "\" is not a 32-bit integer";
+      return false;
+    }
+    (*out)[k] = int32_t(v.get<int64_t>());
+  }
+  return true;
+}
+
+bool numbers(const json& j, size_t count) {
+  if (!j.is_array() || j.size() != count) return false;
+  return std::all_of(j.begin(), j.end(), [](const json& v) { return v.is_number(); });
+}
+
+// What state() writes: a tick, a scene, a store and, when there was one, the car's pose.
+bool validState(const json& j, std::string* why) {
+  std::map<std::string, int32_t> store;
+  if (!j.is_object()) *why = "expected an object";
+  else if (!j.contains("tick") || !j["tick"].is_number_integer()) *why = "\"tick\" needs an integer";
+  else if (!j.contains("scene") || !j["scene"].is_string()) *why = "\"scene\" needs a text";
+  else if (!j.contains("store") || !readStore(j["store"], &store, why)) {
+    if (why->empty()) *why = "needs a \"store\"";
+  } else if (j.contains("car") &&
+             (!j["car"].is_object() || !j["car"].contains("position") || !numbers(j["car"]["position"], 3) ||
+              !j["car"].contains("rotation") || !numbers(j["car"]["rotation"], 4)))
+    *why = "\"car\" needs a \"position\" of three numbers and a \"rotation\" of four";
+  return why->empty();
+}
+
 }  // namespace
 
 json Recording::state(Engine& engine, int64_t tick, const std::map<std::string, int32_t>& store) {
@@ -90,6 +126,7 @@ json Recording::state(Engine& engine, int64_t tick, const std::map<std::string, 
 
 std::string Recording::differences(const json& a, const json& b) {
   std::string why;
+  if (!validState(a, &why) || !validState(b, &why)) return "a state is malformed: " + why;
   for (const char* key : {"tick", "scene", "store"})
     if (a.value(key, json()) != b.value(key, json())) why += std::string(why.empty() ? "" : "; ") + key + " differs";
   json ca = a.value("car", json()), cb = b.value("car", json());
@@ -146,33 +183,39 @@ void Recording::write(std::ostream& out) const {
 }
 
 std::optional<Recording> Recording::read(const std::string& path, std::string* error) {
-  // A recording is a file of bounded size, its lines shallow: /dev/zero or a nest of a million
-  // brackets would take the memory or the stack.
-  constexpr uintmax_t kMaxBytes = 256u << 20;
-  constexpr int kMaxDepth = 64;
+  // A recording is a file of bounded size: /dev/zero would take the memory.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxBytes || ec) {
-    *error = "\"" + path + "\" is not a recording file of at most 256 MiB";
+    *error = "\"" + path + "\" is not a recording file of at most " + std::to_string(kMaxBytes >> 20) + " MiB";
     return std::nullopt;
   }
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read \"" + path + "\"";
     return std::nullopt;
   }
+  return parse(in, path, error);
+}
+
+std::optional<Recording> Recording::parse(std::istream& in, const std::string& name, std::string* error) {
   Recording r;
   std::string line;
   int number = 0;
   auto fail = [&](const std::string& why) {
-    *error = path + ":" + std::to_string(number) + ": " + why;
+    *error = name + ":" + std::to_string(number) + ": " + why;
     return std::nullopt;
   };
+  bool header = false;
   int64_t lastTick = 0;
+  uintmax_t bytes = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (line.empty()) continue;
+    bytes += line.size() + 1;
+    if (bytes > kMaxBytes + 1) return fail("longer than " + std::to_string(kMaxBytes) + " bytes");
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     json j;
     try {
+      // Lines stay shallow: a nest of a million brackets would take the stack.
       j = json::parse(line, [&](int depth, json::parse_event_t, json&) {
         if (depth > kMaxDepth) throw std::length_error("nested too deep");
         return true;
@@ -181,12 +224,20 @@ std::optional<Recording> Recording::read(const std::string& path, std::string* e
       return fail("not a JSON object");
     }
     if (!j.is_object()) return fail("not a JSON object");
-    if (number == 1) {
-      if (j.value("recording", std::string()) != "parking") return fail("not a recording of this game");
-      r.version = j.value("version", std::string());
-      r.headlessAds = j.value("ads", std::string("headless")) != "window";
-      if (j.contains("screen") && j["screen"].is_array() && j["screen"].size() == 2) {
-        if (!readFloat(j["screen"][0], &r.screen.x) || !readFloat(j["screen"][1], &r.screen.y))
+    if (!header) {
+      header = true;
+      if (!j.contains("recording") || j["recording"] != "parking") return fail("not a recording of this game");
+      if (j.contains("version")) {
+        if (!j["version"].is_string()) return fail("\"version\" needs a text");
+        r.version = j["version"].get<std::string>();
+      }
+      if (j.contains("ads")) {
+        if (j["ads"] != "headless" && j["ads"] != "window") return fail("\"ads\" is \"headless\" or \"window\"");
+        r.headlessAds = j["ads"] == "headless";
+      }
+      if (j.contains("screen")) {
+        const json& sc = j["screen"];
+        if (!sc.is_array() || sc.size() != 2 || !readFloat(sc[0], &r.screen.x) || !readFloat(sc[1], &r.screen.y))
           return fail("\"screen\" needs two numbers");
       }
       if (j.contains("preferences")) {
@@ -194,29 +245,36 @@ std::optional<Recording> Recording::read(const std::string& path, std::string* e
         r.preferences = j["preferences"];
       }
       if (j.contains("store")) {
-        if (!j["store"].is_object()) return fail("\"store\" needs an object of integers");
-        for (auto& [k, v] : j["store"].items()) {
-          if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
-            return fail("store value \"" + k + "\" is not a 32-bit integer");
-          r.store[k] = int32_t(v.get<int64_t>());
-        }
+        std::string why;
+        if (!readStore(j["store"], &r.store, &why)) return fail(why);
       }
       continue;
     }
+    if (r.endTick) return fail("nothing may follow the end line");
     if (j.contains("end")) {
-      if (!j["end"].is_number_integer()) return fail("\"end\" needs a tick");
-      r.endTick = j["end"].get<int64_t>();
-      if (j.contains("state")) r.endState = j["state"];
+      const json& end = j["end"];
+      // Events posted after the last tick ran belong to a tick past the end, which never plays.
+      if (!end.is_number_integer() || end.get<int64_t>() < 0 || end.get<int64_t>() > kMaxTicks)
+        return fail("\"end\" needs a tick from 0 to " + std::to_string(kMaxTicks));
+      // The state is what a replay is checked against: without it nothing could fail.
+      std::string why;
+      if (!j.contains("state")) return fail("the end line needs the \"state\" reached");
+      if (!validState(j["state"], &why)) return fail("\"state\": " + why);
+      r.endState = j["state"];
+      r.endTick = end.get<int64_t>();
       continue;
     }
+    if (r.events.size() >= kMaxEvents) return fail("more than " + std::to_string(kMaxEvents) + " events");
     Entry e;
     std::string why;
     if (!readEvent(j, &e, &why)) return fail(why);
-    if (e.tick < lastTick || e.tick < 1) return fail("events must come in tick order, from tick 1");
+    if (e.tick < lastTick || e.tick < 1 || e.tick > kMaxTicks)
+      return fail("events must come in tick order, from tick 1 to " + std::to_string(kMaxTicks));
     lastTick = e.tick;
     r.events.push_back(std::move(e));
   }
-  if (number == 0) return fail("empty");
+  if (in.bad()) return fail("read error");
+  if (!header) return fail("empty");
   return r;
 }
 

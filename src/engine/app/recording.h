@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,7 +44,16 @@ class Recording {
   // The whole recording as lines.
   void write(std::ostream& out) const;
   // Reads a file written by write() or line by line; nullopt and a reason when it cannot.
+  // A file cut before its end line reads, without endTick: the caller decides.
   static std::optional<Recording> read(const std::string& path, std::string* error);
+  // The same from text in hand; `name` names it in errors.
+  static std::optional<Recording> parse(std::istream& in, const std::string& name, std::string* error);
+
+  // Bounds on a recording, each checked before the work it bounds (memory, replay time).
+  static constexpr uintmax_t kMaxBytes = 128u << 20;
+  static constexpr size_t kMaxEvents = 2'000'000;           // a long evening of play
+  static constexpr int64_t kMaxTicks = 24LL * 3600 * 60;    // a day of ticks
+  static constexpr int kMaxDepth = 64;                      // arrays and objects in one line
 
   // The events of one tick, appended to `out` (ticks must be asked for in order).
   void eventsOf(int64_t tick, std::vector<InputEvent>& out);

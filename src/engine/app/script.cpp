@@ -273,8 +273,9 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
   }
   if (cmd == "bugreport") {
     if (args != 0) return usage("bugreport");
-    std::string path = host_.bugReport ? host_.bugReport() : std::string();
-    if (path.empty()) return "bugreport: the report could not be saved";
+    std::string why;
+    std::string path = host_.bugReport ? host_.bugReport(&why) : std::string();
+    if (path.empty()) return "bugreport: the report could not be saved" + (why.empty() ? "" : ": " + why);
     out_ << json{{"bugReport", path}}.dump() << "\n";
     return std::nullopt;
   }
@@ -302,6 +303,7 @@ std::string ScriptRunner::printScene() {
     for (auto& b : host_.visibleBanners()) banners.push_back(b);
   j["ads"] = {{"banners", banners},
               {"interstitials", host_.interstitialsShown ? host_.interstitialsShown() : 0}};
+  if (!eng.app().notice.empty()) j["notice"] = eng.app().notice;
   return line(j);
 }
 

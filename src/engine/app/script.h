@@ -44,7 +44,7 @@ struct ScriptHost {
   std::function<bool(const std::string&, std::string*)> screenshot;
   std::function<std::map<std::string, int32_t>()> storeValues;
   // Saves a bug report of the run so far, as F9 does; its path, or empty when it failed.
-  std::function<std::string()> bugReport;
+  std::function<std::string(std::string* why)> bugReport;  // the path, or empty and why not
   std::function<std::vector<std::string>()> visibleBanners;
   std::function<int()> interstitialsShown;
   std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window

@@ -13,6 +13,7 @@ struct SqliteHandle final : StoreHandle {
   SqliteStore sqlite;
   explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir) { store = &sqlite; }
   void commit() override { sqlite.commit(); }
+  bool finish() override { return sqlite.finish(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
   const std::string& notice() const override { return sqlite.notice(); }
 };
@@ -35,6 +36,11 @@ struct BrowserHandle final : StoreHandle {
   }
   void commit() override {
     if (sqlite.commit() || browser.changed()) browser.save();
+  }
+  bool finish() override {
+    bool done = sqlite.finish();
+    browser.save();
+    return done;
   }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
   const std::string& notice() const override { return sqlite.notice(); }

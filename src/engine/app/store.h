@@ -13,6 +13,8 @@ struct StoreHandle {
   virtual ~StoreHandle() = default;
   SettingsStore* store = nullptr;
   virtual void commit() = 0;
+  // The last commit, at exit, trying the file now; false while something is left unsaved.
+  virtual bool finish() { return true; }
   virtual std::map<std::string, int32_t> all() = 0;
   // A line for the player while progress is not being saved; empty while it is.
   virtual const std::string& notice() const {

@@ -1,12 +1,17 @@
 #include "engine/core/preferences_file.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace pk::engine {
@@ -98,41 +103,94 @@ PreferencesFile::PreferencesFile(fs::path file) : file_(std::move(file)) { load(
 
 void PreferencesFile::load() {
   if (file_.empty()) return;
-  std::ifstream in(file_);
-  if (!in) return;  // a first run: defaults
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string text, why;
+  const std::string name = file_.filename().string();
+  switch (readRegularFile(file_, kMaxBytes, &text, &why)) {
+    case ReadResult::ok: break;
+    case ReadResult::missing: return;  // a first run: defaults
+    case ReadResult::tooLarge: setAside(why); return;
+    case ReadResult::notRegular:
+    case ReadResult::failed:
+      // A pipe or a device is left where it is; the first change puts a file in its place.
+      Log::write("preferences: cannot read " + name + " (" + why + "); using the defaults");
+      return;
+  }
   std::vector<std::string> problems;
-  settings_ = parse(ss.str(), &problems);
-  bool damaged = !problems.empty() && problems.front() == "not a JSON object";
-  if (damaged) {
-    fs::path aside = file_;
-    aside += ".damaged";
-    std::error_code ec;
-    fs::rename(file_, aside, ec);
-    Log::write("preferences: " + file_.filename().string() + " is damaged; set aside as " +
-               aside.filename().string() + ", using the defaults");
+  settings_ = parse(text, &problems);
+  if (!problems.empty() && problems.front() == "not a JSON object") {
+    setAside("it does not parse");
     return;
   }
-  for (const std::string& p : problems) Log::write("preferences: " + file_.filename().string() + ": " + p);
+  for (const std::string& p : problems) Log::write("preferences: " + name + ": " + p);
 }
 
-void PreferencesFile::save() const {
-  if (file_.empty()) return;
-  // A new file renamed over the old: a crash leaves one or the other whole.
-  fs::path tmp = file_;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << format(settings_);
-    if (!out) {
-      Log::write("preferences: cannot write " + tmp.string());
+void PreferencesFile::setAside(const std::string& why) {
+  settings_ = {};
+  // Never over a copy kept before: each damaged file stays for whoever looks into it.
+  std::string err = "no free name";
+  for (int n = 1; n <= kMaxKeptAside; ++n) {
+    fs::path aside = file_;
+    aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    if (renameNoReplace(file_, aside, &err)) {
+      Log::write("preferences: " + file_.filename().string() + " is damaged (" + why + "); set aside as " +
+                 aside.filename().string() + ", using the defaults");
       return;
     }
+    if (errno != EEXIST) break;
   }
-  std::error_code ec;
-  fs::rename(tmp, file_, ec);
-  if (ec) Log::write("preferences: cannot replace " + file_.string() + ": " + ec.message());
+  Log::write("preferences: " + file_.filename().string() + " is damaged (" + why + ") and cannot be set aside (" +
+             err + "); using the defaults");
+}
+
+void PreferencesFile::save() {
+  if (file_.empty()) return;
+  // A file of our own, renamed over the old: a crash leaves one or the other whole, and two
+  // copies of the game saving at once each rename a whole file.
+  std::string tmpl = file_.string() + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  std::string bytes = format(settings_);
+  size_t done = 0;
+  int err = fd < 0 ? errno : 0;
+  while (fd >= 0 && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (fd >= 0 && !err && ::fsync(fd) != 0) err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
+  if (!err && std::rename(tmpl.c_str(), file_.c_str()) != 0) err = errno;
+  if (err) {
+    if (fd >= 0) ::unlink(tmpl.c_str());
+    std::string reason = err == ENOSPC                                     ? "the disk is full"
+                         : err == EROFS || err == EACCES || err == EPERM ? "the save folder is read-only"
+                                                                           : "the settings file cannot be written";
+    if (!unsaved_) Log::write("preferences: cannot save " + file_.string() + ": " + std::strerror(err) + "; will retry");
+    unsaved_ = true;
+    notice_ = "Settings are not being saved: " + reason + ". Retrying.";
+    retryIn_ = kRetryFrames;
+    return;
+  }
+  if (unsaved_) Log::write("preferences: saved to " + file_.string() + " again");
+  unsaved_ = false;
+  notice_.clear();
+}
+
+void PreferencesFile::retry() {
+  if (!unsaved_) return;
+  if (retryIn_ > 0) {
+    --retryIn_;
+    return;
+  }
+  save();
+}
+
+bool PreferencesFile::finish() {
+  if (unsaved_) save();
+  return !unsaved_;
 }
 
 void PreferencesFile::set(const PlayerSettings& settings) {

@@ -1,7 +1,8 @@
 #pragma once
 // The player's settings in a small JSON file in the data folder ("preferences.json", beside
 // settings.db). Missing keys take their defaults, values out of range are clamped, and a file
-// that does not parse is set aside as preferences.json.damaged and reported.
+// that does not parse is set aside as preferences.json.damaged (-2, -3... when that is taken)
+// and reported. A change that cannot be written is told in notice() and tried again.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,17 @@ class PreferencesFile final : public Preferences {
   // Called with the settings whenever they change, and once when set.
   void onChange(std::function<void(const PlayerSettings&)> listener);
 
+  // One line for the player while a change is not reaching the file; empty while it is.
+  const std::string& notice() const { return notice_; }
+  // Once a frame: writes an unsaved change again every kRetryFrames calls.
+  void retry();
+  // At exit: writes an unsaved change now; false when it still cannot.
+  bool finish();
+
+  static constexpr size_t kMaxBytes = 64u << 10;  // a settings file is a few lines
+  static constexpr int kRetryFrames = 120;
+  static constexpr int kMaxKeptAside = 100;      // damaged copies kept before giving up
+
   // Reads a file's text: defaults for what is missing, clamped values, one problem a line.
   static PlayerSettings parse(const std::string& text, std::vector<std::string>* problems);
   static std::string format(const PlayerSettings& settings);
@@ -30,10 +42,14 @@ class PreferencesFile final : public Preferences {
 
  private:
   void load();
-  void save() const;
+  void save();
+  void setAside(const std::string& why);
 
   std::filesystem::path file_;
   PlayerSettings settings_;
+  bool unsaved_ = false;
+  int retryIn_ = 0;
+  std::string notice_;
   std::vector<std::function<void(const PlayerSettings&)>> listeners_;
 };
 

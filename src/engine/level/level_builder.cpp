@@ -42,8 +42,9 @@ void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowe
 float num(const json& j, const Ctx& c) {
   if (!j.is_number()) c.fail("expected a number");
   double v = j.get<double>();
-  // Beyond a float's range the value would turn infinite in the scene.
-  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) c.fail("number out of range");
+  // Far past any level, a number would overflow as it is scaled and rounded into the scene.
+  if (!std::isfinite(v) || std::fabs(v) > double(LevelBuilder::kMaxNumber))
+    c.fail("number out of range (at most " + std::to_string(int(LevelBuilder::kMaxNumber)) + " either way)");
   return float(v);
 }
 float num(const json& j, const char* key, float fallback, const Ctx& c) {
@@ -94,7 +95,23 @@ struct Level {
   Area area;
   int variant = 0;  // from where the level lies, so neighbouring levels differ in their scenery
   LevelParts parts;
+  size_t objects = 0, countedUpTo = 0;  // objects built so far, in parts.children[0, countedUpTo)
 };
+
+size_t objectsIn(const json& o) {
+  size_t n = 1;
+  if (o.contains("children"))
+    for (const json& ch : o["children"]) n += objectsIn(ch);
+  return n;
+}
+
+// Counts what was built since the last call, so a level too large stops early.
+void counted(Level& lv, const Ctx& c) {
+  for (; lv.countedUpTo < lv.parts.children.size(); ++lv.countedUpTo)
+    lv.objects += objectsIn(lv.parts.children[lv.countedUpTo]);
+  if (lv.objects > LevelBuilder::kMaxObjects)
+    c.fail("more than " + std::to_string(LevelBuilder::kMaxObjects) + " objects in one level");
+}
 
 // Along a line from a to b, every `step` metres (ends excluded by `margin`).
 template <class F> void along(P2 a, P2 b, float step, float margin, F&& f) {
@@ -349,8 +366,9 @@ void obstacle(Level& lv, const json& j, const Ctx& c) {
 
 void parked(Level& lv, const json& j, size_t n, const Ctx& c) {
   keys(j, c, {"at", "heading", "paint"});
-  int paint = j.contains("paint") ? int(num(j["paint"], c.at("paint"))) : int(n % 6) + 1;
-  if (paint < 1 || paint > 6) c.at("paint").fail("a paint is 1..6");
+  float chosen = j.contains("paint") ? num(j["paint"], c.at("paint")) : float(n % 6 + 1);
+  if (!(chosen >= 1 && chosen <= 6) || chosen != std::floor(chosen)) c.at("paint").fail("a paint is 1..6");
+  int paint = int(chosen);
   lv.parts.parkedCar(at(j, c), num(j, "heading", 0, c), "parkedPaint" + std::to_string(paint));
 }
 
@@ -365,7 +383,10 @@ void prop(Level& lv, const json& j, const Ctx& c) {
   else if (kind == "spinner") lv.parts.spinner(p);
   else {
     std::string look = j.contains("look") ? oneOf(j["look"], c.at("look"), {"brick", "brickDark", "plaster"}) : "brick";
-    lv.parts.building(p, positive(j, "width", 10, c), positive(j, "depth", 10, c), positive(j, "height", 8, c), look, yaw);
+    float height = positive(j, "height", 8, c);
+    if (height > LevelBuilder::kMaxBuildingHeight)
+      c.at("height").fail("a building is at most " + std::to_string(int(LevelBuilder::kMaxBuildingHeight)) + " m high");
+    lv.parts.building(p, positive(j, "width", 10, c), positive(j, "depth", 10, c), height, look, yaw);
   }
 }
 
@@ -422,6 +443,7 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
     c.at("start").fail("expected the start as [x, y, z]");
   json start = {num(doc["start"][0], c.at("start").at(0)), num(doc["start"][1], c.at("start").at(1)),
                 num(doc["start"][2], c.at("start").at(2))};
+  // Within kMaxNumber the sum stays far inside an int.
   lv.variant = int(std::fabs(start[0].get<float>() * 7 + start[2].get<float>() * 3)) % 97;
   if (doc.contains("area")) {
     const json& a = doc["area"];
@@ -430,7 +452,20 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
     lv.area = {num(a[0], ac.at(0)), num(a[1], ac.at(1)), num(a[2], ac.at(2)), num(a[3], ac.at(3))};
     if (lv.area.left > -3 || lv.area.right < 3 || lv.area.back > -4 || lv.area.front < 10)
       ac.fail("the area must hold the start with room round it (left <= -3, back <= -4, right >= 3, front >= 10)");
+    // The scenery is laid along the sides every few metres.
+    if (lv.area.width() > LevelBuilder::kMaxAreaSide || lv.area.length() > LevelBuilder::kMaxAreaSide)
+      ac.fail("the area is at most " + std::to_string(int(LevelBuilder::kMaxAreaSide)) + " m each way");
   }
+  // Each entry builds at least one object: too many fail before any is built.
+  size_t entries = 0;
+  for (const char* key : {"obstacles", "parked", "props", "lights", "traffic"}) {
+    const json& l = list(doc, key, c);
+    entries += l.size();
+    if (std::string(key) == "traffic")
+      for (const json& t : l)
+        if (t.is_object() && t.contains("route") && t["route"].is_array()) entries += t["route"].size();
+  }
+  if (entries > kMaxObjects) c.fail("more than " + std::to_string(kMaxObjects) + " objects in one level");
   const json* lights = nullptr;
   if (doc.contains("lights")) {
     if (!doc["lights"].is_array()) c.at("lights").fail("expected an array of [x, z]");
@@ -439,18 +474,31 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
   if (lv.theme == "yard") yard(lv);
   else if (lv.theme == "basement") basement(lv, lights, c.at("lights"));
   else street(lv, lights, c.at("lights"));
+  counted(lv, c);
 
   if (doc.contains("sun")) sun(lv, doc["sun"], c.at("sun"));
   if (!doc.contains("bay")) c.fail("needs a \"bay\"");
   bay(lv, doc["bay"], c.at("bay"));
   const json& obstacles = list(doc, "obstacles", c);
-  for (size_t n = 0; n < obstacles.size(); ++n) obstacle(lv, obstacles[n], c.at("obstacles").at(n));
+  for (size_t n = 0; n < obstacles.size(); ++n) {
+    obstacle(lv, obstacles[n], c.at("obstacles").at(n));
+    counted(lv, c.at("obstacles").at(n));
+  }
   const json& cars = list(doc, "parked", c);
-  for (size_t n = 0; n < cars.size(); ++n) parked(lv, cars[n], n, c.at("parked").at(n));
+  for (size_t n = 0; n < cars.size(); ++n) {
+    parked(lv, cars[n], n, c.at("parked").at(n));
+    counted(lv, c.at("parked").at(n));
+  }
   const json& props = list(doc, "props", c);
-  for (size_t n = 0; n < props.size(); ++n) prop(lv, props[n], c.at("props").at(n));
+  for (size_t n = 0; n < props.size(); ++n) {
+    prop(lv, props[n], c.at("props").at(n));
+    counted(lv, c.at("props").at(n));
+  }
   const json& routes = list(doc, "traffic", c);
-  for (size_t n = 0; n < routes.size(); ++n) traffic(lv, routes[n], n, c.at("traffic").at(n));
+  for (size_t n = 0; n < routes.size(); ++n) {
+    traffic(lv, routes[n], n, c.at("traffic").at(n));
+    counted(lv, c.at("traffic").at(n));
+  }
 
   json o = {{"position", start}, {"euler", {0, num(doc, "heading", 0, c), 0}}, {"children", lv.parts.children}};
   return o;

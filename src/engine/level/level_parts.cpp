@@ -1,7 +1,10 @@
 #include "engine/level/level_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+
+#include "engine/level/level_builder.h"
 
 namespace pk::engine::level {
 
@@ -28,10 +31,9 @@ json solidBox(float cy, float sx, float sy, float sz) {
 json LevelParts::r3(float x, float y, float z) { return {round3(x), round3(y), round3(z)}; }
 
 std::string LevelParts::name(const std::string& base) {
-  int n = 1;
-  for (const json& c : children)
-    if (c["name"].get<std::string>().rfind(base, 0) == 0) ++n;
-  return base + std::to_string(n);
+  // Counted per base as they are given: a scan of the children for each would make a level of
+  // many cones quadratic.
+  return base + std::to_string(++named_[base]);
 }
 
 json& LevelParts::box(const std::string& nm, P2 at, float y, float sx, float sy, float sz,
@@ -152,7 +154,8 @@ void LevelParts::building(P2 at, float width, float depth, float height, const s
                           float yaw) {
   json& o = box(name("building"), at, kGround + height / 2, width, height, depth, material, yaw);
   // A dark band of windows on each floor and a flat roof edge.
-  int floors = std::max(1, int(height / 3.2f));
+  // Within the builder's bound, so the floors are few and the count fits an int.
+  int floors = std::max(1, int(std::min(height, LevelBuilder::kMaxBuildingHeight) / 3.2f));
   for (int f = 0; f < floors; ++f)
     o["children"].push_back(
         {{"name", "windows" + std::to_string(f + 1)},

@@ -1,6 +1,5 @@
 #include "engine/store/sqlite_store.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <ctime>
 #include <limits>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace pk::engine {
@@ -31,24 +31,6 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
 bool present(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-// Renames without ever replacing what is already at `to`.
-bool renameNoReplace(const fs::path& from, const fs::path& to, std::string* why) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-#else
-  errno = ENOSYS;  // the browser's in-memory files: one page, nobody else renames there
-#endif
-  if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
-    if (present(to)) {
-      errno = EEXIST;
-    } else if (std::rename(from.c_str(), to.c_str()) == 0) {
-      return true;
-    }
-  }
-  *why = std::strerror(errno);
-  return false;
 }
 
 std::string timestamp() {
@@ -120,6 +102,10 @@ void SqliteStore::open() {
             "the save folder cannot be made");
     return;
   }
+  if (!lock_.held() && lock_.take(dir) == FolderLock::Result::busy) {
+    lockedOut();
+    return;
+  }
   std::string why;
   fs::file_type type = fs::status(path_, ec).type();
   if (present(path_) && type != fs::file_type::regular) {
@@ -176,9 +162,25 @@ void SqliteStore::open() {
   notice_.clear();
 }
 
+void SqliteStore::lockedOut() {
+  lockedOut_ = true;
+  std::string why;
+  if (present(path_) && !readOnly(&why, true))
+    Log::write("settings store: cannot read " + path_.string() + ": " + why);
+  notice_ = "Progress is not being saved: another copy of the game is using the save folder.";
+  Log::write("settings store: another copy of the game is saving to " + path_.parent_path().string() +
+             "; this one shows what is saved there and saves nothing");
+}
+
 SqliteStore::~SqliteStore() {
-  commit();
+  finish();
   close();
+}
+
+bool SqliteStore::finish() {
+  retryIn_ = 0;
+  commit();
+  return pending_.empty();
 }
 
 void SqliteStore::close() {
@@ -292,7 +294,7 @@ bool SqliteStore::readValues(std::string* why) {
   return false;
 }
 
-bool SqliteStore::readOnly(std::string* why) {
+bool SqliteStore::readOnly(std::string* why, bool othersWrite) {
   // A folder that cannot be written keeps SQLite from its log files; the file alone still reads,
   // as it is when a log is there, else as it stands (immutable: nothing else writes it now).
   std::string uri = "file:";
@@ -305,9 +307,11 @@ bool SqliteStore::readOnly(std::string* why) {
       uri += ch;
     }
   }
-  for (const char* params : {"?mode=ro", "?immutable=1"}) {
+  for (const char* params : {"?mode=ro", othersWrite ? "" : "?immutable=1"}) {
+    if (!*params) break;
     int rc = sqlite3_open_v2((uri + params).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db_, 50);
       sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
       sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
       bool ok = readValues(why);
@@ -371,7 +375,7 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
 }
 
 bool SqliteStore::commit() {
-  if (pending_.empty()) return false;
+  if (pending_.empty() || lockedOut_) return false;
   if (!db_) {
     // In memory only: the writes wait in pending_ while the file is tried again now and then.
     if (retryIn_ > 0) {

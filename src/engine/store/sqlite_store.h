@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/store/folder_lock.h"
 #include "platform/services.h"
 
 struct sqlite3;
@@ -19,7 +20,9 @@ class SqliteStore final : public SettingsStore {
   // that is not a file (a folder, a broken link), is reported once, kept aside beside it as
   // "settings.db.damaged-<time>" and the store starts empty with a fresh file. When nothing can
   // be written there the store keeps what it could read, works in memory, says so in notice()
-  // and tries again every kRetryFrames commits that have something to save.
+  // and tries again every kRetryFrames commits that have something to save. While another
+  // copy of the game holds the folder (FolderLock) the store shows what is saved there and
+  // saves nothing for the rest of the run: its values were read before the other copy's writes.
   explicit SqliteStore(const std::filesystem::path& dir);
   ~SqliteStore() override;  // commits what is pending, closes
   SqliteStore(const SqliteStore&) = delete;
@@ -30,6 +33,9 @@ class SqliteStore final : public SettingsStore {
   // The frame's writes go to disk in one transaction; nothing changed -> no I/O at all.
   // True when the file was written.
   bool commit();
+  // The last commit, at exit: tries the file now whatever the retry count says. True when
+  // nothing is left unsaved.
+  bool finish();
   // Every key and value, in key order.
   std::map<std::string, int32_t> all() const;
   const std::filesystem::path& path() const { return path_; }
@@ -43,7 +49,9 @@ class SqliteStore final : public SettingsStore {
   void open();
   Opened openExisting(std::string* why);
   bool createFresh(std::string* why);
-  bool readOnly(std::string* why);
+  // Reads the values without writing; `othersWrite` while another copy may be writing them.
+  bool readOnly(std::string* why, bool othersWrite = false);
+  void lockedOut();
   bool readValues(std::string* why);
   void close();
   void unsaved(const std::string& log, const std::string& forPlayer);
@@ -52,6 +60,8 @@ class SqliteStore final : public SettingsStore {
   std::string setAside(const std::string& what, const std::string& forPlayer);
 
   using Values = std::map<std::string, int32_t, std::less<>>;
+  FolderLock lock_;  // first: held until the file is closed
+  bool lockedOut_ = false;  // another copy holds the folder
   std::filesystem::path path_;
   sqlite3* db_ = nullptr;  // null: working in memory only
   sqlite3_stmt* begin_ = nullptr;
