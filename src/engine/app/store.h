@@ -12,6 +12,7 @@ namespace pk::engine {
 struct StoreHandle {
   virtual ~StoreHandle() = default;
   SettingsStore* store = nullptr;
+  LevelRecords* records = nullptr;  // beside the store in its file; null: the engine keeps them in memory
   virtual void commit() = 0;
   virtual std::map<std::string, int32_t> all() = 0;
   // A line for the player while progress is not being saved; empty while it is.

@@ -95,7 +95,10 @@ std::string errorOf(sqlite3* db, int rc) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) { open(); }
+SqliteStore::SqliteStore(const fs::path& dir, std::vector<StoreTable*> tables)
+    : path_(dir / kFileName), tables_(std::move(tables)) {
+  open();
+}
 
 std::string SqliteStore::setAside(const std::string& what, const std::string& forPlayer) {
   std::string why;
@@ -227,9 +230,11 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   if (rc != SQLITE_ROW) return fail(rc, errorOf(db_, rc));
   if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
 
-  // The one table, and nothing else.
-  rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'settings'", -1, &st,
-                          nullptr);
+  // The settings table and the tables beside it, nothing else.
+  std::string ours = "'settings'";
+  for (StoreTable* t : tables_) ours += std::string(", '") + t->name() + "'";
+  rc = sqlite3_prepare_v2(db_, ("SELECT count(*) FROM sqlite_schema WHERE name NOT IN (" + ours + ")").c_str(), -1,
+                          &st, nullptr);
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
   rc = sqlite3_step(st);
   int64_t others = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
@@ -252,6 +257,7 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   if (rc != SQLITE_OK) return failSchema(rc);
   std::string readWhy;
   if (!readValues(&readWhy)) return fail(sqlite3_errcode(db_), readWhy);
+  if (!readTables(&readWhy)) return fail(SQLITE_CORRUPT, "unexpected schema: " + readWhy);
 
   if (sqlite3_db_readonly(db_, "main") == 1) {
     close();  // keep what was read, write nowhere
@@ -267,6 +273,10 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   // cannot corrupt, because checkpoints do sync. FULL would buy only power-loss durability.
   rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  for (StoreTable* t : tables_) {
+    rc = sqlite3_exec(db_, t->schema(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  }
 
   return Opened::ok;
 }
@@ -292,6 +302,12 @@ bool SqliteStore::readValues(std::string* why) {
   return false;
 }
 
+bool SqliteStore::readTables(std::string* why) {
+  for (StoreTable* t : tables_)
+    if (!t->read(db_, why)) return false;
+  return true;
+}
+
 bool SqliteStore::readOnly(std::string* why) {
   // A folder that cannot be written keeps SQLite from its log files; the file alone still reads,
   // as it is when a log is there, else as it stands (immutable: nothing else writes it now).
@@ -310,7 +326,7 @@ bool SqliteStore::readOnly(std::string* why) {
     if (rc == SQLITE_OK) {
       sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
       sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-      bool ok = readValues(why);
+      bool ok = readValues(why) && readTables(why);
       close();
       if (ok) return true;
     } else {
@@ -371,7 +387,9 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
 }
 
 bool SqliteStore::commit() {
-  if (pending_.empty()) return false;
+  bool tablesPending = false;
+  for (StoreTable* t : tables_) tablesPending = tablesPending || t->pending();
+  if (pending_.empty() && !tablesPending) return false;
   if (!db_) {
     // In memory only: the writes wait in pending_ while the file is tried again now and then.
     if (retryIn_ > 0) {
@@ -390,6 +408,8 @@ bool SqliteStore::commit() {
     sqlite3_reset(upsert_);
   }
   sqlite3_clear_bindings(upsert_);
+  for (StoreTable* t : tables_)
+    if (rc == SQLITE_DONE && t->pending()) rc = t->write(db_);
   if (rc == SQLITE_DONE) {
     rc = sqlite3_step(end_);
     sqlite3_reset(end_);
@@ -414,6 +434,7 @@ bool SqliteStore::commit() {
   }
   failing_ = false;
   notice_.clear();
+  for (StoreTable* t : tables_) t->committed();
   for (auto& [key, value] : pending_)
     if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
   saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind
