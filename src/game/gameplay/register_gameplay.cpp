@@ -1,4 +1,5 @@
 #include "game/gameplay/BasementModeController.h"
+#include "game/gameplay/LevelStars.h"
 #include "game/gameplay/ParkingZone.h"
 #include "game/gameplay/PlayHud.h"
 #include "game/gameplay/PlayerDetection.h"
@@ -18,6 +19,7 @@ void registerGameplayBehaviours(Registry& registry) {
   registry.add<parkingPoint3>("parkingPoint3");
   registry.add<PlayerDetection>("PlayerDetection");
   registry.add<PlayHud>("PlayHud");
+  registry.add<LevelStars>("LevelStars");
 }
 
 }  // namespace pk

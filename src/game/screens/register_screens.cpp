@@ -1,5 +1,6 @@
 #include "game/register_all.h"
 #include "game/screens/LevelMark.h"
+#include "game/screens/LoadingCover.h"
 #include "game/screens/Loading.h"
 #include "game/screens/Menu.h"
 #include "game/screens/ModeSelection.h"
@@ -19,6 +20,7 @@ void registerScreensBehaviours(Registry& registry) {
   registry.add<RoadLevels>("RoadLevels");
   registry.add<WaitBar>("WaitBar");
   registry.add<LevelMark>("LevelMark");
+  registry.add<LoadingCover>("LoadingCover");
 }
 
 }  // namespace pk
