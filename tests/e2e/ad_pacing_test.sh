@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A player's run through Practice 1-21, headless: each level parked by the autopilot, a crash
-# and a restart, pauses. Full-screen ads still come, but at most one per three minutes of
+# and a restart, long pauses. Full-screen ads still come, but at most one per three minutes of
 # play, and a pause never brings one.
 set -u
 exec python3 - "$1" <<'PY'
 import json, re, subprocess, sys, tempfile
 
-PAUSED_IN = {3, 10, 16}  # levels paused for ten seconds before they are driven
+PAUSED_IN = {3, 16}  # levels paused twice before they are driven
 CRASH_IN = 1             # a level driven into a cone, then restarted
 GAP = 180                # the ad service's default: seconds of play between two ads
 
@@ -14,7 +14,9 @@ lines = ["wait 5.2", "tap play", "frames 1", "tap practiceParking", "frames 2"]
 for n in range(1, 22):
     lines += ["tap level%d" % n, "wait 5.2", "print"]
     if n in PAUSED_IN:
-        lines += ["print", "key p", "frames 600", "print", "key p", "frames 2", "print"]
+        # A long pause, so an ad is due by its end, then a second pause right after the resume.
+        lines += ["print", "key p", "frames %d" % (GAP * 60 + 600), "print", "key p", "frames 2",
+                  "key p", "frames 600", "print", "key p", "frames 2", "print"]
     if n == CRASH_IN:
         # Onto a cone of the yard's edge; the fail panel comes, its crash replay plays, a restart.
         lines += ["teleport car1 245.67 77.66 105.67 90", "wait 22", "print failPanel",
@@ -38,14 +40,14 @@ if not failed or not failed[0]["active"]:
     fail.append("the crash did not fail the level")
 states = [o for o in out if "frame" in o and "ads" in o]
 count = lambda i: states[i]["ads"]["interstitials"]
-# Each pause: the state before the key, while paused, after the resume.
+# Each paused level: the state before the key, in each pause, after the resume.
 k = 0
 for n in range(1, 22):
     k += 1  # the level's first print
-    if n in PAUSED_IN and k + 3 < len(states):
-        if count(k + 1) != count(k) or count(k + 2) != count(k):
-            fail.append("the pause in level %d brought a full-screen ad" % n)
-        k += 3
+    if n in PAUSED_IN and k + 4 < len(states):
+        if len({count(k + i) for i in range(4)}) != 1:
+            fail.append("a pause in level %d brought a full-screen ad" % n)
+        k += 4
     k += 1  # after its completion
 played = states[-1]["frame"] / 60.0 if states else 0
 shown = states[-1]["ads"]["interstitials"] if states else 0
