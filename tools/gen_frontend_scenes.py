@@ -150,12 +150,15 @@ def boot():
                   fillMethod="horizontal", fill=0, corner=14, taps=False),
         ], corner=20, taps=False)),
         label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
+        label("progress", "", rect((0.5, 0.5), (0, 150), (1200, 70)), size=48, color=GOLD),
+        label("tip", "", rect((0.5, 1), (0, -250), (1500, 60), pivot=(0.5, 1)), size=40, color="#a9b8c8"),
     ])
     write("Boot", {
         "skybox": "sky",
         "materials": {"sky": sky("#0b1a2a", "#1d3b5a", "#0b1a2a")},
         "objects": [camera(), canvas,
-                    obj("Loading", behaviours=[{"class": "Loading"}]),
+                    obj("Loading", behaviours=[{"class": "Loading"}, {"class": "BootInfo", "fields": {
+                        "progress": "Canvas/progress", "tip": "Canvas/tip"}}]),
                     obj("Splash", behaviours=[{"class": "Splash_Ads"}])],
     })
 

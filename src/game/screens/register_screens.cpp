@@ -1,4 +1,5 @@
 #include "game/register_all.h"
+#include "game/screens/BootInfo.h"
 #include "game/screens/LevelMark.h"
 #include "game/screens/LoadingCover.h"
 #include "game/screens/Loading.h"
@@ -21,6 +22,7 @@ void registerScreensBehaviours(Registry& registry) {
   registry.add<WaitBar>("WaitBar");
   registry.add<LevelMark>("LevelMark");
   registry.add<LoadingCover>("LoadingCover");
+  registry.add<BootInfo>("BootInfo");
 }
 
 }  // namespace pk
