@@ -41,7 +41,11 @@ void LevelStars::finish() {
   int32_t earned = starsFor(n, run_);
   showStars(stars, earned);
   timeText.setText("TIME " + clockText(run_.seconds));
-  if (n == 0) return;
+  if (n == 0) {  // a run of no level of this mode: nothing to keep or to aim for
+    bestText.setText("");
+    hint.setText("");
+    return;
+  }
   LevelRecord before = records().get(n);
   auto ms = int32_t(std::lround(std::min(run_.seconds, 1e6) * 1000));
   records().finish(n, {earned, std::max(ms, 1)});
