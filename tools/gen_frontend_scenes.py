@@ -150,12 +150,15 @@ def boot():
                   fillMethod="horizontal", fill=0, corner=14, taps=False),
         ], corner=20, taps=False)),
         label("loadingText", "LOADING", rect((0.5, 1), (0, -90), (600, 60), pivot=(0.5, 1)), size=40),
+        label("progress", "", rect((0.5, 0.5), (0, 150), (1200, 70)), size=48, color=GOLD),
+        label("tip", "", rect((0.5, 1), (0, -250), (1500, 60), pivot=(0.5, 1)), size=40, color="#a9b8c8"),
     ])
     write("Boot", {
         "skybox": "sky",
         "materials": {"sky": sky("#0b1a2a", "#1d3b5a", "#0b1a2a")},
         "objects": [camera(), canvas,
-                    obj("Loading", behaviours=[{"class": "Loading"}]),
+                    obj("Loading", behaviours=[{"class": "Loading"}, {"class": "BootInfo", "fields": {
+                        "progress": "Canvas/progress", "tip": "Canvas/tip"}}]),
                     obj("Splash", behaviours=[{"class": "Splash_Ads"}])],
     })
 
@@ -278,6 +281,14 @@ def mode_selection():
 
 # ---- level lists -------------------------------------------------------------------
 
+def star_row(name, r, size, step, active=True):
+    """Three stars side by side, dim, each with its lit one over it (shown when earned)."""
+    stars = [image("star%d" % k, rect(pos=((k - 2) * step, 0), size=(size, size)), [0.6, 0.65, 0.75, 0.3],
+                   [image("lit", full(), GOLD, shape="star", taps=False, active=False)],
+                   shape="star", taps=False) for k in (1, 2, 3)]
+    return obj(name, {"rect": r}, stars, active=active)
+
+
 def level_selection(scene, cls, first, head, color):
     def cell(i):
         col, row = i % 7, i // 7
@@ -288,11 +299,13 @@ def level_selection(scene, cls, first, head, color):
         n = first + i
         x, y = cell(i)
         tile = button("level%d" % n, "%s.level%d" % (cls, n), rect(pos=(x, y), size=(195, 180)),
-                      color, str(i + 1), 76, corner=26, children=[
-                          # A star in the corner once the level is finished.
-                          image("done", rect((1, 0), (10, -10), (64, 64), pivot=(1, 0)), GOLD, shape="star",
-                                taps=False, active=False)])
-        tile["behaviours"] = [{"class": "LevelMark", "fields": {"level": n, "mark": "./done"}}]
+                      color, None, corner=26, children=[
+                          label("label", str(i + 1), rect((0.5, 0.5), (0, -12), (195, 110)), size=76),
+                          # The level's stars along the foot once it is finished.
+                          star_row("done", rect((0.5, 1), (0, -8), (180, 50), pivot=(0.5, 1)), 46, 56,
+                                   active=False)])
+        tile["behaviours"] = [{"class": "LevelMark", "fields": {
+            "level": n, "mark": "./done", "stars": ["./done/star%d/lit" % k for k in (1, 2, 3)]}}]
         buttons.append(tile)
         if i > 0:
             # Laid over its button and drawn after it, so it takes the taps meant for a locked level;
@@ -303,15 +316,33 @@ def level_selection(scene, cls, first, head, color):
                       taps=False)], corner=26)
             lock["components"]["shakeOnTap"] = {"clip": "locked"}
             locks.append(lock)
-    cover = image("Loading", full(), "#0d1b2a", [
-        label("text", "LOADING", rect((0.5, 0.5), (0, -90), (900, 120)), size=96),
-        wait_bar(image("bar", rect((0.5, 0.5), (0, 40), (960, 44)), "#050b12", [
-            image("fill", rect((0, 0.5), (7, 0), (946, 30), pivot=(0, 0.5)), color,
-                  fillMethod="horizontal", fill=0, corner=15, taps=False)], corner=22, taps=False)),
-        label("tip", "Tip: cover all four corners of the bay and hold still.",
-              rect((0.5, 0.5), (0, 140), (1300, 60)), size=40, color="#a9b8c8"),
+    # The loading cover: the level and its record above, the chosen car on its stand in the
+    # open middle (the 3D stage shows through), a tip and the wait's bar below.
+    band = "#0d1b2a"
+    names = [label("car%dName" % (k + 1), "{}", full(), size=56, color=GOLD) for k in range(9)]
+    for k, n in enumerate(names):
+        n["components"]["carStat"] = {"car": "car%d" % (k + 1), "stat": "title"}
+        n["active"] = k == 0
+    cover = obj("Loading", {"rect": full()}, [
+        image("top", rect((0.5, 0), (0, 0), (1920, 330), pivot=(0.5, 0)), band, [
+            label("level", "LOADING", rect((0.5, 0), (0, 95), (1100, 110), pivot=(0.5, 0)), size=92),
+            label("best", "", rect((0.5, 0), (-180, 225), (900, 70), pivot=(0.5, 0)), size=46,
+                  color="#c9d3e0"),
+            star_row("stars", rect((0.5, 0), (330, 215), (260, 90), pivot=(0.5, 0)), 70, 84),
+        ], taps=False),
+        obj("carName", {"rect": rect((0.5, 1), (0, -330), (800, 70), pivot=(0.5, 1))}, names),
+        image("bottom", rect((0.5, 1), (0, 0), (1920, 310), pivot=(0.5, 1)), band, [
+            label("tip", "", rect((0.5, 0), (0, 30), (1500, 60), pivot=(0.5, 0)), size=40, color="#a9b8c8"),
+            wait_bar(image("bar", rect((0.5, 0), (0, 120), (900, 40), pivot=(0.5, 0)), "#050b12", [
+                image("fill", rect((0, 0.5), (6, 0), (888, 28), pivot=(0, 0.5)), color,
+                      fillMethod="horizontal", fill=0, corner=14, taps=False)], corner=20, taps=False)),
+        ], taps=False),
     ], active=False)
-    cover["behaviours"] = [{"class": "Loading_Ads"}]
+    cover["behaviours"] = [{"class": "Loading_Ads"}, {"class": "LoadingCover", "fields": {
+        "title": "./top/level", "best": "./top/best",
+        "stars": ["./top/stars/star%d/lit" % k for k in (1, 2, 3)], "tip": "./bottom/tip",
+        "stage": "stage", "cars": ["stage/turntable/car%d" % (k + 1) for k in range(9)],
+        "carNames": ["./carName/car%dName" % (k + 1) for k in range(9)], "hide": "Canvas/background"}}]
     canvas = obj("Canvas", {"canvas": {}}, [
         background("#15283d"), title(head),
         obj("Buttons", children=buttons + locks),
@@ -320,8 +351,8 @@ def level_selection(scene, cls, first, head, color):
     ])
     write(scene, {
         "skybox": "sky",
-        "materials": {"sky": sky("#2a5c9a", "#b9d7f2", "#2a3440")},
-        "objects": [camera(), canvas, click_source(),
+        "materials": {"sky": sky("#2a5c9a", "#b9d7f2", "#2a3440"), **stage_materials()},
+        "objects": [camera(*STAGE_CAMERA), sun(), car_stage(), canvas, click_source(),
                     obj("Controller", behaviours=[
                         {"class": cls, "fields": {"click": "click", "Loading": "Canvas/Loading",
                                                   "Buttons": "Canvas/Buttons"}},
@@ -346,25 +377,43 @@ def show_car(i):
             "children": wheels}
 
 
-def garage():
-    materials = {
-        "sky": sky("#1b1f27", "#3b4452", "#15181d"),
+def stage_materials():
+    return {
         "floor": {"color": [0.55, 0.57, 0.6, 1], "texture": "concrete", "floats": {"tiling": 4}},
         "turntable": {"color": [0.18, 0.2, 0.24, 1]},
     }
+
+
+def turntable(speed=9):
     # The cars stand on the turntable and turn with it, slowly.
-    turntable = obj("turntable", children=[
+    return obj("turntable", children=[
         obj("disc", {"renderer": {"mesh": "cylinder", "params": {"radius": 3.2, "height": 0.25},
                                   "materials": ["turntable"]}}, position=[0, 0.125, 0]),
         *[show_car(i) for i in range(9)],
-    ], behaviours=[{"class": "watertire", "fields": {"body": ".", "speed": 9}}])
+    ], behaviours=[{"class": "watertire", "fields": {"body": ".", "speed": speed}}])
+
+
+def floor():
+    return obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
+                                      "materials": ["floor"]}})
+
+
+# The loading cover's stand, seen between its bands: shown only while the cover is up.
+STAGE_CAMERA = ((0, 2.7, -10.8), (10, 0, 0))
+
+
+def car_stage():
+    return obj("stage", children=[floor(), turntable(14)], active=False)
+
+
+def garage():
+    materials = {"sky": sky("#1b1f27", "#3b4452", "#15181d"), **stage_materials()}
     world = [
         # Far enough back that the longest car, turning, stays clear of the arrows.
         obj("Main Camera", {"camera": {"fov": 45}}, position=[2.0, 2.6, -11.0], euler=[9, 0, 0]),
         sun(),
-        obj("floor", {"renderer": {"mesh": "plane", "params": {"width": 40, "length": 40},
-                                   "materials": ["floor"]}}),
-        turntable,
+        floor(),
+        turntable(),
     ]
 
     def stat(name, stat_name, text, r, size=38, color=INK, align="left"):

@@ -32,7 +32,8 @@ def script(level, cars, seconds):
     lines += ["wait 5.2"]
     for i, car in enumerate(cars):
         if i:
-            lines += ["wait 3.5", "tap completepanel/home", "frames 1", "wait 5.2"]
+            # Past a full-screen ad the panel may bring two seconds in (closed headless after three).
+            lines += ["wait 5.5", "tap completepanel/home", "frames 1", "wait 5.2"]
         lines += ["tap shop", "frames 2"]
         lines += ["tap RightArrow", "frames 1"] * car
         lines += ["tap btnNext", "frames 2", "tap " + mode[1], "frames 2",

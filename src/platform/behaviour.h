@@ -38,6 +38,7 @@ class Behaviour {
   SettingsStore& store() const { return *services_->store; }
   Physics& physics() const { return *services_->physics; }
   Preferences& prefs() const { return *services_->prefs; }
+  LevelRecords& records() const { return *services_->records; }
 
   // Starts a timed sequence owned by this behaviour; its first step runs now.
   void startSequence(TimedSequence seq) {

@@ -71,6 +71,34 @@ class SettingsStore {
   virtual void setInt(std::string_view key, int32_t value) = 0;
 };
 
+// A level's best finish: the most stars earned and the shortest time, each on its own.
+struct LevelRecord {
+  int32_t stars = 0;   // 0 (never finished) to 3
+  int32_t bestMs = 0;  // milliseconds; 0: no time yet
+  bool operator==(const LevelRecord&) const = default;
+
+  static constexpr int32_t kMaxStars = 3;
+  // What to keep of a kept record and a new finish.
+  static constexpr LevelRecord better(LevelRecord kept, LevelRecord run) {
+    if (run.stars < 0) run.stars = 0;
+    if (run.stars > kMaxStars) run.stars = kMaxStars;
+    if (run.bestMs < 0) run.bestMs = 0;
+    LevelRecord out = kept;
+    if (run.stars > out.stars) out.stars = run.stars;
+    if (run.bestMs > 0 && (out.bestMs == 0 || run.bestMs < out.bestMs)) out.bestMs = run.bestMs;
+    return out;
+  }
+};
+
+// Each level's record, kept beside the progress store (same file, same commits), never in its keys.
+class LevelRecords {
+ public:
+  virtual ~LevelRecords() = default;
+  virtual LevelRecord get(int32_t level) = 0;  // never finished: {0, 0}
+  // A finish: the record keeps the better of what it held and this (LevelRecord::better).
+  virtual void finish(int32_t level, LevelRecord run) = 0;
+};
+
 struct RaycastHit {
   Vec3 point;
   Vec3 normal;
@@ -83,6 +111,12 @@ class Physics {
   virtual ~Physics() = default;
   // Casts a ray against every layer but layer 2; triggers count only if the world says so.
   virtual bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) const = 0;
+  // The gap in metres, seen from above, between the body's colliders and the nearest obstacle
+  // (layer 8) or traffic car at their height; maxDistance when nothing is nearer.
+  virtual float clearance(SceneObject body, float maxDistance) const {
+    (void)body;
+    return maxDistance;
+  }
 };
 
 // Overlay drawing for looking at routes and other helpers; a no-op when nothing draws.
@@ -123,6 +157,7 @@ struct Services {
   SettingsStore* store = nullptr;
   Physics* physics = nullptr;
   Preferences* prefs = nullptr;
+  LevelRecords* records = nullptr;
 };
 
 }  // namespace pk

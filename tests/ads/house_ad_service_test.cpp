@@ -15,38 +15,136 @@ void run(HouseAdService& ads, float seconds) {
 
 class AdServiceTest : public testing::Test {
  protected:
-  AdSettings settings;  // defaults: ready after 4 s, close after 3 s
+  AdSettings settings;  // defaults: loaded after 4 s, one per 180 s of play, close after 3 s
   // Windowed and ready: a full-screen ad shows on the next break.
   std::unique_ptr<HouseAdService> showing(bool headless = false) {
     auto ads = std::make_unique<HouseAdService>(headless, settings);
-    run(*ads, settings.readySeconds);
+    run(*ads, settings.gapSeconds);
     ads->interstitialBreak();
     return ads;
   }
 };
 
-TEST_F(AdServiceTest, FullScreenAdIsReadySomeSecondsAfterStartAndAfterEachClose) {
-  HouseAdService ads(false, settings);
-  run(ads, settings.readySeconds - 0.5f);
-  ads.interstitialBreak();
-  EXPECT_FALSE(ads.coversScreen()) << "not ready yet: the break returns at once";
-  EXPECT_EQ(ads.interstitialsShown(), 0);
+TEST_F(AdServiceTest, OneFullScreenAdPerGapOfPlayFromStartAndFromEachClose) {
+  for (float gap : {settings.gapSeconds, 1.0f}) {
+    // A gap shorter than the network's load: the load decides.
+    SCOPED_TRACE(gap);
+    settings.gapSeconds = gap;
+    float ready = std::max(gap, settings.readySeconds);
+    HouseAdService ads(false, settings);
+    run(ads, ready - 0.5f);
+    ads.interstitialBreak();
+    EXPECT_FALSE(ads.coversScreen()) << "not ready yet: the break returns at once";
+    EXPECT_FALSE(ads.interstitialReady());
+    EXPECT_EQ(ads.interstitialsShown(), 0);
 
-  run(ads, 0.5f);
-  ads.interstitialBreak();
-  EXPECT_TRUE(ads.coversScreen());
-  EXPECT_EQ(ads.interstitialsShown(), 1);
-  ads.interstitialBreak();  // while one shows, no second one queues up
-  EXPECT_EQ(ads.interstitialsShown(), 1);
+    run(ads, 0.5f);
+    EXPECT_TRUE(ads.interstitialReady());
+    ads.interstitialBreak();
+    EXPECT_TRUE(ads.coversScreen());
+    EXPECT_EQ(ads.interstitialsShown(), 1);
+    ads.interstitialBreak();  // while one shows, no second one queues up
+    EXPECT_EQ(ads.interstitialsShown(), 1);
 
-  run(ads, 60);  // the next one loads only once this one closes
-  ASSERT_TRUE(ads.handleBack());
-  run(ads, settings.readySeconds - 0.5f);
-  ads.interstitialBreak();
-  EXPECT_FALSE(ads.coversScreen());
-  run(ads, 0.5f);
-  ads.interstitialBreak();
-  EXPECT_EQ(ads.interstitialsShown(), 2);
+    run(ads, 600);  // time under the ad is not play: the gap counts from its close
+    ASSERT_TRUE(ads.handleBack());
+    run(ads, ready - 0.5f);
+    ads.interstitialBreak();
+    EXPECT_FALSE(ads.coversScreen());
+    run(ads, 0.5f);
+    ads.interstitialBreak();
+    EXPECT_EQ(ads.interstitialsShown(), 2);
+  }
+}
+
+// The service told what the game shows; breaks asked for in each moment.
+class AdMomentTest : public AdServiceTest {
+ protected:
+  AdMoment now = AdMoment::other;
+  std::unique_ptr<HouseAdService> ready() {
+    now = AdMoment::other;
+    auto ads = std::make_unique<HouseAdService>(false, settings);
+    ads->moment = [this] { return now; };
+    run(*ads, settings.gapSeconds);
+    EXPECT_TRUE(ads->interstitialReady());
+    return ads;
+  }
+};
+
+TEST_F(AdMomentTest, NeverOverThePausePanel) {
+  auto ads = ready();
+  now = AdMoment::pause;
+  for (int i = 0; i < 5; ++i) {
+    ads->interstitialBreak();
+    run(*ads, 10);
+  }
+  EXPECT_EQ(ads->interstitialsShown(), 0);
+  now = AdMoment::other;  // resumed: the next break elsewhere gets the ad still ready
+  ads->interstitialBreak();
+  EXPECT_EQ(ads->interstitialsShown(), 1);
+}
+
+TEST_F(AdMomentTest, APanelIsSeenFirstAndAnAdComesOnlyWhileItStays) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<AdMoment, float>> then;  // what shows, for how long, after the break
+    bool shown;
+  };
+  using M = AdMoment;
+  const float seen = settings.panelSeconds;
+  const std::vector<Case> table = {
+      {"completion seen long enough", {{M::completion, seen + 0.05f}}, true},
+      {"completion left just before", {{M::completion, seen - 0.1f}, {M::other, 10}}, false},
+      {"completion paused over", {{M::completion, 1}, {M::pause, 10}, {M::completion, 10}}, false},
+      {"a fail panel after its crash replay", {{M::crashReplay, 9}, {M::failure, seen + 0.05f}}, true},
+      {"a fail panel while its replay plays", {{M::crashReplay, 60}}, false},
+      {"a fail panel left as the replay ends", {{M::crashReplay, 9}, {M::failure, seen - 0.1f}, {M::other, 5}},
+       false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.what);
+    auto ads = ready();
+    now = c.then.front().first == M::crashReplay ? M::failure : c.then.front().first;
+    ads->interstitialBreak();  // the panel's hook, as the panel shows
+    EXPECT_FALSE(ads->coversScreen()) << "the panel is seen first";
+    for (auto [moment, seconds] : c.then) {
+      now = moment;
+      run(*ads, seconds);
+    }
+    EXPECT_EQ(ads->interstitialsShown(), c.shown ? 1 : 0);
+  }
+}
+
+TEST_F(AdMomentTest, AWaitingBreakStillNeedsTheGapToHavePassed) {
+  settings.gapSeconds = 60;
+  auto ads = std::make_unique<HouseAdService>(false, settings);
+  ads->moment = [this] { return now; };
+  run(*ads, settings.gapSeconds - 1);
+  now = AdMoment::completion;
+  ads->interstitialBreak();
+  run(*ads, settings.panelSeconds);  // ready meanwhile: the gap passed while the panel was seen
+  EXPECT_EQ(ads->interstitialsShown(), 1);
+
+  ASSERT_TRUE(ads->handleBack());
+  ads->interstitialBreak();  // the next panel, long before the next gap has passed
+  run(*ads, 30);
+  EXPECT_EQ(ads->interstitialsShown(), 1) << "not ready when its panel had been seen: no ad";
+}
+
+TEST_F(AdServiceTest, ItsOwnButtonClosesAHouseAdAtOnce) {
+  auto ads = showing();
+  ASSERT_TRUE(ads->coversScreen());
+  auto action = ads->actionButton(W, H);
+  ASSERT_TRUE(action);
+  EXPECT_FALSE(ads->closeButton(W, H)) << "before the close button shows";
+  // The button is drawn where it takes the tap, with its text.
+  auto quads = ads->drawList(W, H);
+  EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const AdQuad& q) {
+    return !q.text.empty() && action->contains(q.rect.center());
+  }));
+  EXPECT_TRUE(ads->handleTap(action->center(), W, H));
+  EXPECT_FALSE(ads->coversScreen());
+  EXPECT_FALSE(ads->actionButton(W, H));
 }
 
 TEST_F(AdServiceTest, CloseButtonAppearsAfterItsDelayAndCloses) {
@@ -103,7 +201,7 @@ TEST_F(AdServiceTest, FullScreenAdTakesEveryTapBannersNone) {
   EXPECT_FALSE(ads.handleTap({W / 2, H / 2}, W, H));
   EXPECT_FALSE(ads.handleBack());
 
-  run(ads, settings.readySeconds);
+  run(ads, settings.gapSeconds);
   ads.interstitialBreak();
   for (Vec2 p : {Vec2{0, 0}, Vec2{W / 2, H / 2}, Vec2{W - 1, H - 1}})
     EXPECT_TRUE(ads.handleTap(p, W, H));

@@ -131,7 +131,7 @@ TEST_F(PlacementHooks, LoadingCoverWithAndWithoutAReadyFullScreenAd) {
             (std::vector{BannerSlot::bottomLeftLarge, BannerSlot::bottomRightLarge}));
   world.obj("Cover").setActive(false);
 
-  house.update(house.settings().readySeconds + 0.1f);
+  house.update(house.settings().gapSeconds + 0.1f);
   world.obj("Cover").setActive(true);
   EXPECT_TRUE(house.coversScreen());
   EXPECT_EQ(house.interstitialsShown(), 1);

@@ -75,7 +75,7 @@ TEST_F(Routing, AFullScreenAdTakesTapsAndTheBackKeyBeforeTheGame) {
   play(45);
   auto* ads = engine::HouseAdService::current();
   ASSERT_TRUE(ads);
-  ads->update(ads->settings().readySeconds);
+  ads->update(ads->settings().gapSeconds);
   ads->interstitialBreak();
   ASSERT_TRUE(ads->coversScreen());
   tap("pause");
@@ -140,7 +140,7 @@ TEST_F(Routing, PadButtonsTheStickAndKeysWorkTheMenusButNothingUnderAnAd) {
 
   auto* ads = engine::HouseAdService::current();
   ASSERT_TRUE(ads);
-  ads->update(ads->settings().readySeconds);
+  ads->update(ads->settings().gapSeconds);
   ads->interstitialBreak();
   ASSERT_TRUE(ads->coversScreen());
   window.queued.push_back(key(K::KeyDown, Key::Pause));

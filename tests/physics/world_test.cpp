@@ -133,6 +133,30 @@ TEST_F(PhysicsFixture, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
   EXPECT_NEAR(hit.point.y, 2, 1e-3);
 }
 
+// Clearance counts what fails a level (layer 8, traffic cars) level with the body, nothing else.
+TEST_F(PhysicsFixture, ClearanceIsTheGapToObstaclesAndTrafficAtTheBodysHeight) {
+  auto solid = [](const char* name, double x, json extra = json::object()) {
+    json o = {{"name", name}, {"position", {x, 0.5, 0}}, {"components", {{"collider", {{"size", {1, 1, 1}}}}}}};
+    o.update(extra);
+    return o;
+  };
+  load({ground(),
+        {{"name", "car"}, {"position", {0, 0.5, 0}},
+         {"components", {{"rigidBody", {{"kinematic", true}}}, {"collider", {{"size", {2, 1, 4}}}}}}},
+        solid("post", 4, {{"layer", 8}}),                                  // 2.5 m off the car's side
+        solid("plain", 2.2),                                               // no obstacle: 0.7 m, not counted
+        solid("overhead", -1.6, {{"layer", 8}, {"position", {-1.6, 4, 0}}}),  // a sign high above
+        solid("traffic", -5, {{"tag", "Traffic Car"}})});                 // 3.5 m off the other side
+  world.frames(1);
+  SceneObject car = world.obj("car");
+  EXPECT_NEAR(physics.clearance(car, 10), 2.5, 1e-4);
+  EXPECT_NEAR(physics.clearance(car, 1), 1, 1e-6) << "nothing nearer than the distance asked about";
+  world.obj("post").setActive(false);
+  world.frames(1);
+  EXPECT_NEAR(physics.clearance(car, 10), 3.5, 1e-4);
+  EXPECT_EQ(physics.clearance(SceneObject(), 10), 10) << "no body: nothing near";
+}
+
 TEST_F(PhysicsFixture, TriangleMeshesFromTheWorldOrAnObjFile) {
   // Two triangles of a 20 m square, one registered and one read from assets/meshes/.
   physics.meshes["pad"] = {{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}}, {0, 2, 1, 0, 3, 2}};

@@ -1,15 +1,10 @@
 // A writer killed with SIGKILL at random moments, many times over, loses at most the frame it
 // was in and never corrupts the file.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <random>
 
 #include "engine/core/log.h"
 #include "engine/store/sqlite_store.h"
+#include "kill_harness.h"
 #include "store_fixture.h"
 
 namespace pk::test {
@@ -30,54 +25,8 @@ constexpr int kSlots = 8;
     store.setInt("slot" + std::to_string(frame % kSlots), frame);
     store.setInt("negative", -frame);
     store.commit();
-    if (::write(out, &frame, sizeof frame) != sizeof frame) ::_exit(1);
+    reportFrame(out, frame);
   }
-}
-
-// Waits up to timeoutMs for reports and takes what has arrived; false at end of pipe.
-bool readReports(int in, int32_t* last, int timeoutMs) {
-  pollfd p{in, POLLIN, 0};
-  if (::poll(&p, 1, timeoutMs) <= 0) return true;
-  int32_t frames[256];
-  ssize_t n = ::read(in, frames, sizeof frames);
-  // Each report is one 4-byte write, below PIPE_BUF, so a read never splits one.
-  if (n >= static_cast<ssize_t>(sizeof(int32_t))) *last = frames[n / sizeof(int32_t) - 1];
-  return n > 0;
-}
-
-// Runs the writer and kills it: after a random delay from its start, or from its first frame.
-int32_t runAndKill(const std::filesystem::path& dir, std::chrono::microseconds delay, bool afterFirstFrame,
-                   int32_t last) {
-  int fds[2];
-  if (::pipe(fds) != 0) ADD_FAILURE() << "pipe";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    writeLoop(dir, fds[1]);
-  }
-  ::close(fds[1]);
-  if (afterFirstFrame) {
-    int32_t first = last;
-    // Generous: only a broken child takes this long to open the store and commit once.
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (first == last && std::chrono::steady_clock::now() < limit && readReports(fds[0], &first, 100)) {
-    }
-    EXPECT_NE(first, last) << "the writer never committed a frame";
-    last = first;
-  }
-  auto until = std::chrono::steady_clock::now() + delay;
-  for (auto now = until - delay; now < until; now = std::chrono::steady_clock::now()) {
-    int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
-    readReports(fds[0], &last, ms);
-  }
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself: " << status;
-  while (readReports(fds[0], &last, -1)) {  // what it reported before dying is still in the pipe
-  }
-  ::close(fds[0]);
-  return last;
 }
 
 TEST(SqliteStoreKill, KilledWriterKeepsEveryReportedFrameAndAHealthyFile) {
@@ -88,7 +37,7 @@ TEST(SqliteStoreKill, KilledWriterKeepsEveryReportedFrameAndAHealthyFile) {
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Every other round may die while opening the store or recovering the last kill's log.
-    reported = runAndKill(dir.path(), std::chrono::microseconds(delayUs(rng)), round % 2 == 1, reported);
+    reported = runAndKill(dir.path(), writeLoop, std::chrono::microseconds(delayUs(rng)), round % 2 == 1, reported);
 
     if (!std::filesystem::exists(dir.db())) {  // killed before it made the file
       ASSERT_EQ(reported, 0);

@@ -54,14 +54,38 @@ void HouseAdService::hideBanner(BannerSlot slot) {
   if (size_t(slot) < visible_.size()) visible_[size_t(slot)] = false;
 }
 
+bool HouseAdService::interstitialReady() const {
+  return !open_ && network_->interstitialReady() && played_ >= settings_.gapSeconds - kTimeSlack;
+}
+
+bool HouseAdService::show() {
+  if (!interstitialReady()) return false;
+  auto creative = network_->takeInterstitial();
+  if (!creative) return false;
+  Log::write("ads: full-screen ad \"" + creative->headline + "\" after " + std::to_string(int(played_)) +
+             " s of play");
+  open_ = Open{std::move(*creative), 0};
+  ++shown_;
+  return true;
+}
+
 void HouseAdService::interstitialBreak() {
   if (open_) return;  // the next one loads when this one closes
-  if (auto creative = network_->takeInterstitial()) {
-    open_ = Open{std::move(*creative), 0};
-    ++shown_;
-    return;
+  waiting_.reset();
+  switch (AdMoment now = momentNow()) {
+    case AdMoment::pause: break;  // a pause is the player's own break, not the ad's
+    case AdMoment::completion:
+    case AdMoment::failure:
+    case AdMoment::crashReplay:
+      // The player sees the result first; the break waits for its moment in update(),
+      // counted from this showing of the panel.
+      waiting_ = now == AdMoment::crashReplay ? AdMoment::failure : now;
+      seen_ = now;
+      seenFor_ = 0;
+      break;
+    case AdMoment::other: show(); break;
   }
-  network_->loadInterstitial();
+  if (!open_) network_->loadInterstitial();
 }
 
 void HouseAdService::update(float realDt) {
@@ -71,11 +95,29 @@ void HouseAdService::update(float realDt) {
   if (open_) {
     open_->shownFor += realDt;
     if (headless_ && open_->shownFor >= settings_.closeSeconds - kTimeSlack) close();
+    return;
+  }
+  played_ += realDt;
+  AdMoment now = momentNow();
+  if (now == seen_) {
+    seenFor_ += realDt;
+  } else {
+    seen_ = now;
+    seenFor_ = 0;
+  }
+  if (!waiting_) return;
+  AdMoment panel = now == AdMoment::crashReplay ? AdMoment::failure : now;
+  if (panel != *waiting_) {
+    waiting_.reset();  // its panel is gone (or paused over): that break is over
+  } else if (now != AdMoment::crashReplay && seenFor_ >= settings_.panelSeconds - kTimeSlack) {
+    waiting_.reset();
+    show();
   }
 }
 
 void HouseAdService::close() {
   open_.reset();
+  played_ = 0;
   network_->loadInterstitial();
 }
 
@@ -83,7 +125,9 @@ bool HouseAdService::coversScreen() const { return open_.has_value(); }
 
 bool HouseAdService::handleTap(Vec2 p, float screenW, float screenH) {
   if (open_) {
-    if (auto button = closeButton(screenW, screenH); button && button->contains(p)) close();
+    auto button = closeButton(screenW, screenH);
+    auto action = actionButton(screenW, screenH);
+    if ((button && button->contains(p)) || (action && action->contains(p))) close();
     return true;  // nothing under a full-screen ad is pressed
   }
   // House banners open nothing, so a tap on one goes on to the game beneath.
@@ -124,6 +168,18 @@ std::optional<ScreenRect> HouseAdService::closeButton(float w, float h) const {
   return ScreenRect{w - b - m, m, b, b};
 }
 
+namespace {
+ScreenRect interstitialCard(float w, float h) { return {w * 0.1f, h * 0.12f, w * 0.8f, h * 0.76f}; }
+ScreenRect actionOn(ScreenRect card) {
+  return {card.x + card.w * 0.32f, card.y + card.h * 0.70f, card.w * 0.36f, card.h * 0.14f};
+}
+}  // namespace
+
+std::optional<ScreenRect> HouseAdService::actionButton(float w, float h) const {
+  if (!open_ || open_->creative.callToAction.empty()) return std::nullopt;
+  return actionOn(interstitialCard(w, h));
+}
+
 std::vector<AdQuad> HouseAdService::drawList(float w, float h) const {
   std::vector<AdQuad> out;
   for (BannerSlot slot : kAllBannerSlots)
@@ -150,7 +206,7 @@ void HouseAdService::drawInterstitial(float w, float h, std::vector<AdQuad>& out
   const AdCreative& ad = open_->creative;
   float s = uiScale(w, h);
   out.push_back(fill({0, 0, w, h}, {0.02f, 0.02f, 0.04f, 1}));  // opaque: the game is hidden
-  ScreenRect card{w * 0.1f, h * 0.12f, w * 0.8f, h * 0.76f};
+  ScreenRect card = interstitialCard(w, h);
   out.push_back(fill(card, ad.background));
   ScreenRect band{card.x, card.y, card.w, card.h * 0.12f};
   out.push_back(fill(band, ad.accent));
@@ -158,9 +214,10 @@ void HouseAdService::drawInterstitial(float w, float h, std::vector<AdQuad>& out
   float head = std::min(card.h * 0.16f, card.w * 0.09f);
   out.push_back(text({card.x, card.y + card.h * 0.24f, card.w, card.h * 0.22f}, ad.text, ad.headline, head));
   out.push_back(text({card.x, card.y + card.h * 0.48f, card.w, card.h * 0.12f}, ad.text, ad.subline, head * 0.4f));
-  ScreenRect cta{card.x + card.w * 0.32f, card.y + card.h * 0.70f, card.w * 0.36f, card.h * 0.14f};
-  out.push_back(fill(cta, ad.accent));
-  out.push_back(text(cta, ad.background, ad.callToAction, cta.h * 0.4f));
+  if (auto cta = actionButton(w, h)) {
+    out.push_back(fill(*cta, ad.accent));
+    out.push_back(text(*cta, ad.background, ad.callToAction, cta->h * 0.4f));
+  }
 
   if (auto button = closeButton(w, h)) {
     out.push_back(fill(*button, {0, 0, 0, 0.7f}));

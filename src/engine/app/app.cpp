@@ -206,6 +206,7 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  engine.setRecords(store->records);
   // The player's settings sit beside the progress, in a file of their own; a replay plays with
   // the recorded ones and leaves the player's file alone.
   if (replay) {

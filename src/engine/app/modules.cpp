@@ -1,6 +1,7 @@
 #include "engine/app/modules.h"
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/ad_moment.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/ghost_run.h"
 #include "engine/audio/sound_system.h"
@@ -66,6 +67,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   auto crash = std::make_unique<CrashReplay>();
   m.crash = crash.get();
   crash->covered = [a] { return a->coversScreen(); };
+  a->moment = AdMomentReader(engine, *crash);
   physicsWorld->onContact = [c = crash.get()](uint32_t a, uint32_t b, Vec3 p) { c->contact(a, b, p); };
   m.systems.push_back(std::move(crash));
 

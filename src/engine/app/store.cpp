@@ -1,6 +1,7 @@
 #include "engine/app/store.h"
 
 #include "engine/core/memory_store.h"
+#include "engine/store/level_records.h"
 #include "engine/store/sqlite_store.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/store/browser_storage.h"
@@ -10,8 +11,12 @@ namespace pk::engine {
 
 namespace {
 struct SqliteHandle final : StoreHandle {
+  SqliteLevelRecords levelRecords;  // first: the store reads it as it opens
   SqliteStore sqlite;
-  explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir) { store = &sqlite; }
+  explicit SqliteHandle(const std::filesystem::path& dir) : sqlite(dir, {&levelRecords}) {
+    store = &sqlite;
+    records = &levelRecords;
+  }
   void commit() override { sqlite.commit(); }
   bool finish() override { return sqlite.finish(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
@@ -29,9 +34,11 @@ struct MemoryHandle final : StoreHandle {
 // preferences) is copied into browser storage at the frame's end.
 struct BrowserHandle final : StoreHandle {
   BrowserStorage browser;  // first: puts the saved files back before SQLite opens them
+  SqliteLevelRecords levelRecords;
   SqliteStore sqlite;
-  explicit BrowserHandle(const std::filesystem::path& dir) : browser(dir), sqlite(dir) {
+  explicit BrowserHandle(const std::filesystem::path& dir) : browser(dir), sqlite(dir, {&levelRecords}) {
     store = &sqlite;
+    records = &levelRecords;
     browser.save();  // a damaged file set aside or a fresh file made on opening
   }
   void commit() override {

@@ -12,6 +12,7 @@ namespace pk::engine {
 struct StoreHandle {
   virtual ~StoreHandle() = default;
   SettingsStore* store = nullptr;
+  LevelRecords* records = nullptr;  // beside the store in its file; null: the engine keeps them in memory
   virtual void commit() = 0;
   // The last commit, at exit, trying the file now; false while something is left unsaved.
   virtual bool finish() { return true; }

@@ -89,6 +89,7 @@ Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, Settin
   services_.store = &store_;
   services_.physics = &noPhysics;
   services_.prefs = &prefs_;
+  services_.records = &memoryRecords_;
 }
 
 bool InputState::backPressed() const {

@@ -10,6 +10,7 @@
 
 #include "engine/core/catalogue.h"
 #include "engine/core/loader.h"
+#include "engine/core/memory_store.h"
 #include "engine/core/menu_focus.h"
 #include "engine/core/preferences_file.h"
 #include "engine/core/scene.h"
@@ -159,6 +160,8 @@ class Engine final : public Scenes {
   SettingsStore& store() { return store_; }
   const Services& services() const { return services_; }
   void setPhysics(Physics* physics) { services_.physics = physics; }
+  // The levels' records; in memory until the app gives the store's (null: back to memory).
+  void setRecords(LevelRecords* records) { services_.records = records ? records : &memoryRecords_; }
   UiLayout& ui() { return ui_; }
   MenuFocus& focus() { return focus_; }
   // The player's settings; in memory until the app gives it a file.
@@ -184,6 +187,7 @@ class Engine final : public Scenes {
   UiLayout ui_;
   MenuFocus focus_;
   PreferencesFile prefs_;
+  MemoryRecords memoryRecords_;
 };
 
 // A physics stand-in that hits nothing; tests replace it with a fixture.

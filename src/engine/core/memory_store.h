@@ -21,4 +21,14 @@ class MemoryStore final : public SettingsStore {
   int writes = 0;
 };
 
+class MemoryRecords final : public LevelRecords {
+ public:
+  LevelRecord get(int32_t level) override {
+    auto it = values.find(level);
+    return it == values.end() ? LevelRecord{} : it->second;
+  }
+  void finish(int32_t level, LevelRecord run) override { values[level] = LevelRecord::better(get(level), run); }
+  std::map<int32_t, LevelRecord> values;
+};
+
 }  // namespace pk::engine

@@ -1,12 +1,14 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/physics/bullet_world.h"
+#include "engine/physics/clearance.h"
 
 namespace pk::engine {
 
@@ -105,6 +107,8 @@ struct PhysicsWorld::Impl {
   Pairs triggerPairs, contactPairs;
   Pairs triggersNow, touchingNow, penetratingNow, contactsNow;
   std::vector<std::pair<std::pair<uint32_t, uint32_t>, Vec3>> contactPoints;  // where penetrating pairs touch
+  std::vector<SolidPart> parts;  // clearance(), reused
+  std::vector<PlanBox> mine;
 
   explicit Impl(PhysicsWorld& o) : owner(o) {}
 
@@ -701,6 +705,40 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     hit->object = m.scene->handle(ray.hitObject);
   }
   return true;
+}
+
+float PhysicsWorld::clearance(SceneObject body, float maxDistance) const {
+  Impl& m = *impl_;
+  if (!m.scene || !m.scene->resolve(body)) return maxDistance;
+  const Scene& scene = *m.scene;
+  m.parts.clear();
+  solidParts(m.parts);
+  m.mine.clear();
+  for (auto& p : m.parts)
+    if (p.owner == body.index()) m.mine.push_back(planBox(p));
+  if (m.mine.empty()) return maxDistance;
+  double low = 1e18, high = -1e18, cx = 0, cz = 0, reach = 0;
+  for (auto& b : m.mine) {
+    low = std::min(low, b.bottom);
+    high = std::max(high, b.top);
+    cx += b.cx / double(m.mine.size());
+    cz += b.cz / double(m.mine.size());
+  }
+  for (auto& b : m.mine) reach = std::max(reach, std::hypot(b.cx - cx, b.cz - cz) + std::hypot(b.hu, b.hv));
+  // Whatever would fail the level on touching it, from a little below the body (a cone
+  // under a bumper) to its roof.
+  low -= 0.4;
+  double best = maxDistance;
+  for (auto& p : m.parts) {
+    if (p.owner == body.index() || p.owner >= scene.size()) continue;
+    const ObjectData& d = scene.data(p.owner);
+    if (d.layer != 8 && d.tag != "Traffic Car") continue;
+    PlanBox o = planBox(p);
+    if (o.top < low || o.bottom > high) continue;
+    if (std::hypot(o.cx - cx, o.cz - cz) - std::hypot(o.hu, o.hv) - reach > best) continue;
+    for (auto& b : m.mine) best = std::min(best, planGap(b, o));
+  }
+  return float(best);
 }
 
 int64_t PhysicsWorld::stepsRun() const { return impl_->steps; }

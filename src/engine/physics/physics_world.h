@@ -38,6 +38,8 @@ class PhysicsWorld final : public System, public Physics {
 
   // Physics: every layer but layer 2; trigger volumes only when raysHitTriggers is set.
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit) const override;
+  // Physics: the plan-view gap to layer-8 obstacles and traffic cars (engine/physics/clearance.h).
+  float clearance(SceneObject body, float maxDistance) const override;
 
   // World settings.
   bool raysHitTriggers = false;

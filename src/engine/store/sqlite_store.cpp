@@ -77,7 +77,10 @@ std::string errorOf(sqlite3* db, int rc) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const fs::path& dir) : path_(dir / kFileName) { open(); }
+SqliteStore::SqliteStore(const fs::path& dir, std::vector<StoreTable*> tables)
+    : path_(dir / kFileName), tables_(std::move(tables)) {
+  open();
+}
 
 std::string SqliteStore::setAside(const std::string& what, const std::string& forPlayer) {
   std::string why;
@@ -180,7 +183,14 @@ SqliteStore::~SqliteStore() {
 bool SqliteStore::finish() {
   retryIn_ = 0;
   commit();
-  return pending_.empty();
+  return !anyPending();
+}
+
+bool SqliteStore::anyPending() const {
+  if (!pending_.empty()) return true;
+  for (StoreTable* t : tables_)
+    if (t->pending()) return true;
+  return false;
 }
 
 void SqliteStore::close() {
@@ -229,9 +239,11 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   if (rc != SQLITE_ROW) return fail(rc, errorOf(db_, rc));
   if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
 
-  // The one table, and nothing else.
-  rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name <> 'settings'", -1, &st,
-                          nullptr);
+  // The settings table and the tables beside it, nothing else.
+  std::string ours = "'settings'";
+  for (StoreTable* t : tables_) ours += std::string(", '") + t->name() + "'";
+  rc = sqlite3_prepare_v2(db_, ("SELECT count(*) FROM sqlite_schema WHERE name NOT IN (" + ours + ")").c_str(), -1,
+                          &st, nullptr);
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
   rc = sqlite3_step(st);
   int64_t others = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
@@ -254,6 +266,7 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   if (rc != SQLITE_OK) return failSchema(rc);
   std::string readWhy;
   if (!readValues(&readWhy)) return fail(sqlite3_errcode(db_), readWhy);
+  if (!readTables(&readWhy)) return fail(SQLITE_CORRUPT, "unexpected schema: " + readWhy);
 
   if (sqlite3_db_readonly(db_, "main") == 1) {
     close();  // keep what was read, write nowhere
@@ -269,6 +282,10 @@ SqliteStore::Opened SqliteStore::openExisting(std::string* why) {
   // cannot corrupt, because checkpoints do sync. FULL would buy only power-loss durability.
   rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  for (StoreTable* t : tables_) {
+    rc = sqlite3_exec(db_, t->schema(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, errorOf(db_, rc));
+  }
 
   return Opened::ok;
 }
@@ -294,6 +311,12 @@ bool SqliteStore::readValues(std::string* why) {
   return false;
 }
 
+bool SqliteStore::readTables(std::string* why) {
+  for (StoreTable* t : tables_)
+    if (!t->read(db_, why)) return false;
+  return true;
+}
+
 bool SqliteStore::readOnly(std::string* why, bool othersWrite) {
   // A folder that cannot be written keeps SQLite from its log files; the file alone still reads,
   // as it is when a log is there, else as it stands (immutable: nothing else writes it now).
@@ -314,7 +337,7 @@ bool SqliteStore::readOnly(std::string* why, bool othersWrite) {
       sqlite3_busy_timeout(db_, 50);
       sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
       sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-      bool ok = readValues(why);
+      bool ok = readValues(why) && readTables(why);
       close();
       if (ok) return true;
     } else {
@@ -375,7 +398,7 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
 }
 
 bool SqliteStore::commit() {
-  if (pending_.empty() || lockedOut_) return false;
+  if (!anyPending() || lockedOut_) return false;
   if (!db_) {
     // In memory only: the writes wait in pending_ while the file is tried again now and then.
     if (retryIn_ > 0) {
@@ -394,6 +417,8 @@ bool SqliteStore::commit() {
     sqlite3_reset(upsert_);
   }
   sqlite3_clear_bindings(upsert_);
+  for (StoreTable* t : tables_)
+    if (rc == SQLITE_DONE && t->pending()) rc = t->write(db_);
   if (rc == SQLITE_DONE) {
     rc = sqlite3_step(end_);
     sqlite3_reset(end_);
@@ -418,6 +443,7 @@ bool SqliteStore::commit() {
   }
   failing_ = false;
   notice_.clear();
+  for (StoreTable* t : tables_) t->committed();
   for (auto& [key, value] : pending_)
     if (auto s = saved_.find(key); s != saved_.end()) s->second = value;
   saved_.merge(pending_);  // moves the new keys over; the ones already saved stay behind

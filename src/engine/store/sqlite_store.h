@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/store/folder_lock.h"
 #include "platform/services.h"
@@ -13,6 +14,23 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace pk::engine {
+
+// A table of its own in the store's file beside the settings: read when the file is read,
+// written inside the same transaction as the frame's settings.
+class StoreTable {
+ public:
+  virtual ~StoreTable() = default;
+  virtual const char* name() const = 0;
+  // "CREATE TABLE IF NOT EXISTS ...": run on every writable open, so older files gain it.
+  virtual const char* schema() const = 0;
+  // Reads the rows (none when the table is absent); false, saying why, for a table of
+  // another shape.
+  virtual bool read(sqlite3* db, std::string* why) = 0;
+  virtual bool pending() const = 0;
+  // Writes what is pending inside the open transaction; SQLITE_DONE or the error code.
+  virtual int write(sqlite3* db) = 0;
+  virtual void committed() = 0;  // the transaction that held write() is on disk
+};
 
 class SqliteStore final : public SettingsStore {
  public:
@@ -23,7 +41,8 @@ class SqliteStore final : public SettingsStore {
   // and tries again every kRetryFrames commits that have something to save. While another
   // copy of the game holds the folder (FolderLock) the store shows what is saved there and
   // saves nothing for the rest of the run: its values were read before the other copy's writes.
-  explicit SqliteStore(const std::filesystem::path& dir);
+  // `tables` live beside it in the file and outlive the store.
+  explicit SqliteStore(const std::filesystem::path& dir, std::vector<StoreTable*> tables = {});
   ~SqliteStore() override;  // commits what is pending, closes
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -51,8 +70,10 @@ class SqliteStore final : public SettingsStore {
   bool createFresh(std::string* why);
   // Reads the values without writing; `othersWrite` while another copy may be writing them.
   bool readOnly(std::string* why, bool othersWrite = false);
+  bool anyPending() const;  // settings or a table's rows not yet in the file
   void lockedOut();
   bool readValues(std::string* why);
+  bool readTables(std::string* why);
   void close();
   void unsaved(const std::string& log, const std::string& forPlayer);
   // Moves the file and its journals aside, returning where; "" after saying that `what`
@@ -63,6 +84,7 @@ class SqliteStore final : public SettingsStore {
   FolderLock lock_;  // first: held until the file is closed
   bool lockedOut_ = false;  // another copy holds the folder
   std::filesystem::path path_;
+  std::vector<StoreTable*> tables_;
   sqlite3* db_ = nullptr;  // null: working in memory only
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

@@ -1,5 +1,6 @@
 #include "game/gameplay/BasementModeController.h"
 #include "game/gameplay/BayDisplay.h"
+#include "game/gameplay/LevelStars.h"
 #include "game/gameplay/ParkingZone.h"
 #include "game/gameplay/PlayHud.h"
 #include "game/gameplay/PlayerDetection.h"
@@ -20,6 +21,7 @@ void registerGameplayBehaviours(Registry& registry) {
   registry.add<PlayerDetection>("PlayerDetection");
   registry.add<BayDisplay>("BayDisplay");
   registry.add<PlayHud>("PlayHud");
+  registry.add<LevelStars>("LevelStars");
 }
 
 }  // namespace pk

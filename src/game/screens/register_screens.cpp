@@ -1,5 +1,7 @@
 #include "game/register_all.h"
+#include "game/screens/BootInfo.h"
 #include "game/screens/LevelMark.h"
+#include "game/screens/LoadingCover.h"
 #include "game/screens/Loading.h"
 #include "game/screens/Menu.h"
 #include "game/screens/ModeSelection.h"
@@ -19,6 +21,8 @@ void registerScreensBehaviours(Registry& registry) {
   registry.add<RoadLevels>("RoadLevels");
   registry.add<WaitBar>("WaitBar");
   registry.add<LevelMark>("LevelMark");
+  registry.add<LoadingCover>("LoadingCover");
+  registry.add<BootInfo>("BootInfo");
 }
 
 }  // namespace pk
