@@ -46,13 +46,21 @@ class Ghost : public ::testing::Test {
                       {{"name", "completepanel"}, {"active", false}},
                       {{"name", "failPanel"}, {"active", false}}}}});
   }
-  // Drives the car a metre a tick along x for `ticks`, then shows `panel`.
+  // Drives the car a metre a tick along x for `ticks`, with a paused second halfway, then
+  // shows `panel` with the clock frozen, as the game does.
   void run(int ticks, const char* panel = "completepanel") {
+    world.engine().clock().setTimeScale(1);
     for (int t = 0; t < ticks; ++t) {
+      if (t == ticks / 2) {
+        world.engine().clock().setTimeScale(0.01f);
+        world.frames(60);
+        world.engine().clock().setTimeScale(1);
+      }
       world.obj("car3").setPosition({float(t), 0, 0});
       world.frames(1);
     }
     world.obj(panel).setActive(true);
+    world.engine().clock().setTimeScale(0.01f);
     world.frames(1);
   }
   std::optional<GhostTrack> kept() {
@@ -70,8 +78,9 @@ TEST_F(Ghost, ABestRunIsKeptAndDrivenAgainTouchingNothing) {
   auto first = kept();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->car, 3);
-  EXPECT_NEAR(first->seconds, 121 / 60.0, 1e-3);  // kept to the millisecond
+  EXPECT_NEAR(first->seconds, 120 / 60.0, 1e-3) << "the pause and the frozen panel do not count";
 
+  world.engine().clock().setTimeScale(1);
   loadLevel();
   ASSERT_NE(ghost.ghost(), engine::kNoObject);
   const engine::ObjectData& g = world.scene().data(ghost.ghost());
@@ -92,7 +101,7 @@ TEST_F(Ghost, ABestRunIsKeptAndDrivenAgainTouchingNothing) {
   EXPECT_NEAR(kept()->seconds, first->seconds, 1e-3);  // kept to the millisecond
   loadLevel();
   run(60);
-  EXPECT_NEAR(kept()->seconds, 61 / 60.0, 1e-3);  // kept to the millisecond
+  EXPECT_NEAR(kept()->seconds, 60 / 60.0, 1e-3);
 }
 
 TEST_F(Ghost, TurnedOffItIsNotShownButTheBestRunIsStillKept) {
@@ -103,7 +112,7 @@ TEST_F(Ghost, TurnedOffItIsNotShownButTheBestRunIsStillKept) {
   EXPECT_EQ(ghost.ghost(), engine::kNoObject);
   EXPECT_FALSE(world.obj("ghosts/ghost3").activeInHierarchy());
   run(60);
-  EXPECT_NEAR(kept()->seconds, 61 / 60.0, 1e-3);  // kept to the millisecond
+  EXPECT_NEAR(kept()->seconds, 60 / 60.0, 1e-3);
 }
 
 TEST_F(Ghost, AFileThatIsNotAGhostOfThisLevelIsIgnoredWithAReason) {

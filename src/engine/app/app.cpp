@@ -231,8 +231,9 @@ int runApp(int argc, char** argv) {
 #endif
   engine.app().launchBrowser = !opt.headless && !replay;
   Modules modules = createModules(engine, registry, !headlessAds);
-  // Best runs are kept beside the progress; a replay neither reads nor writes them.
-  if (!replay) modules.ghost->folder = dataDir / "ghosts";
+  // Best runs are kept beside the progress; a replay, or a copy that another holds the folder
+  // from, neither reads nor writes them.
+  if (store->savesToFolder()) modules.ghost->folder = dataDir / "ghosts";
   // The scene ends while the modules that follow it are still alive.
   struct SceneEnd {
     Engine& engine;

@@ -188,12 +188,6 @@ void GhostRun::sceneUnloading(Scene& scene) {
 
 void GhostRun::lateUpdate(Scene& scene, float scaledDt) {
   if (&scene != scene_ || !running_) return;
-  time_ += double(scaledDt);
-  if (ghost_ != kNoObject) {
-    GhostTrack::Pose p = shown_->at(time_);
-    scene.setWorldPosition(ghost_, p.position);
-    scene.setWorldRotation(ghost_, p.rotation);
-  }
   if (failPanel_ != kNoObject && scene.activeInHierarchy(failPanel_)) {
     running_ = false;
     return;
@@ -204,7 +198,15 @@ void GhostRun::lateUpdate(Scene& scene, float scaledDt) {
     if (!shown_ || time_ < shown_->seconds) save(scene);
     return;
   }
-  // A pose for every 1/kRate s of game time that has passed.
+  // Play time, as the best time counts it: a panel's frozen clock (0.01) does not run the ghost.
+  if (scaledDt < 0.5f / 60) return;
+  time_ += double(scaledDt);
+  if (ghost_ != kNoObject) {
+    GhostTrack::Pose p = shown_->at(time_);
+    scene.setWorldPosition(ghost_, p.position);
+    scene.setWorldRotation(ghost_, p.rotation);
+  }
+  // A pose for every 1/kRate s of play that has passed.
   while (recording_.poses.size() <= size_t(time_ * GhostTrack::kRate) && recording_.poses.size() < GhostTrack::kMaxPoses)
     recording_.poses.push_back({scene.worldPosition(player_), scene.worldRotation(player_)});
 }

@@ -21,6 +21,7 @@ struct SqliteHandle final : StoreHandle {
   bool finish() override { return sqlite.finish(); }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
   const std::string& notice() const override { return sqlite.notice(); }
+  bool savesToFolder() const override { return !sqlite.lockedOut(); }
 };
 struct MemoryHandle final : StoreHandle {
   MemoryStore memory;
@@ -51,6 +52,7 @@ struct BrowserHandle final : StoreHandle {
   }
   std::map<std::string, int32_t> all() override { return sqlite.all(); }
   const std::string& notice() const override { return sqlite.notice(); }
+  bool savesToFolder() const override { return !sqlite.lockedOut(); }
 };
 #endif
 }  // namespace

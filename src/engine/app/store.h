@@ -17,6 +17,9 @@ struct StoreHandle {
   // The last commit, at exit, trying the file now; false while something is left unsaved.
   virtual bool finish() { return true; }
   virtual std::map<std::string, int32_t> all() = 0;
+  // False while nothing of the run may be written to the data folder (another copy holds it,
+  // a replay): what sits beside the store, such as the best runs, is left alone too.
+  virtual bool savesToFolder() const { return false; }
   // A line for the player while progress is not being saved; empty while it is.
   virtual const std::string& notice() const {
     static const std::string none;

@@ -60,6 +60,8 @@ class SqliteStore final : public SettingsStore {
   const std::filesystem::path& path() const { return path_; }
   // One line for the player while progress is not reaching the disk; empty while it is.
   const std::string& notice() const { return notice_; }
+  // Another copy of the game holds the folder: nothing of this run is saved there.
+  bool lockedOut() const { return lockedOut_; }
 
   static constexpr int kRetryFrames = 120;  // about two seconds of frames
 
