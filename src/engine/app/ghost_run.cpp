@@ -50,7 +50,11 @@ void fade(Scene& scene, uint32_t i) {
   ObjectData& d = scene.data(i);
   if (d.renderer) {
     d.renderer->castShadows = false;
-    for (MaterialData& m : d.renderer->materials) m.color.a = std::min(m.color.a, GhostRun::kOpacity);
+    // Half way to a pale blue and see-through: told apart from the player's car at a glance.
+    for (MaterialData& m : d.renderer->materials) {
+      m.color = {m.color.r * 0.5f + 0.3f, m.color.g * 0.5f + 0.42f, m.color.b * 0.5f + 0.5f,
+                 std::min(m.color.a, GhostRun::kOpacity)};
+    }
   }
   for (uint32_t c : d.children) fade(scene, c);
 }

@@ -38,7 +38,7 @@ struct GhostTrack {
 
 class GhostRun final : public System {
  public:
-  static constexpr float kOpacity = 0.4f;
+  static constexpr float kOpacity = 0.45f;
 
   // Where tracks are kept (one file a level); empty keeps none (a replay, a test).
   std::filesystem::path folder;
