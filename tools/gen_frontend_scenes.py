@@ -203,6 +203,8 @@ def menu():
                         {"class": "SettingsPanel", "fields": {
                             "panel": "Canvas/settingsPanel", "buttons": "Canvas/buttons",
                             "volumeBar": "settingsPanel/volumeBar/fill", "volumeText": "settingsPanel/volumeText",
+                            "musicBar": "settingsPanel/musicBar/fill", "musicText": "settingsPanel/musicText",
+                            "effectsBar": "settingsPanel/effectsBar/fill", "effectsText": "settingsPanel/effectsText",
                             "muteLabel": "settingsPanel/muteLabel", "steeringLabel": "settingsPanel/steeringLabel",
                             "sensitivityBar": "settingsPanel/sensitivityBar/fill",
                             "sensitivityText": "settingsPanel/sensitivityText",
@@ -236,15 +238,17 @@ def settings_panel():
 
     rows = [
         label("title", "SETTINGS", rect((0.5, 0), (0, 30), (800, 100), pivot=(0.5, 0)), size=70, color=GOLD),
-        row_name("SOUND", 150), *stepper("volume", 150, "80%"),
-        toggle("mute", "mute", 1060, 150, 200, "MUTE"),
-        row_name("STEERING", 275), toggle("steering", "steering", 400, 275, 640, "WHEEL"),
-        row_name("SENSITIVITY", 400), *stepper("sensitivity", 400, "1.00x"),
-        row_name("FRAME TIME", 525), toggle("overlay", "overlay", 400, 525, 300, "OFF"),
+        row_name("SOUND", 140), *stepper("volume", 140, "80%"),
+        toggle("mute", "mute", 1060, 140, 200, "MUTE"),
+        row_name("MUSIC", 255), *stepper("music", 255, "80%"),
+        row_name("EFFECTS", 370), *stepper("effects", 370, "80%"),
+        row_name("STEERING", 485), toggle("steering", "steering", 400, 485, 640, "WHEEL"),
+        row_name("SENSITIVITY", 600), *stepper("sensitivity", 600, "1.00x"),
+        row_name("FRAME TIME", 715), toggle("overlay", "overlay", 400, 715, 300, "OFF"),
         button("close", "SettingsPanel.close", rect((0.5, 1), (0, -40), (360, 120), pivot=(0.5, 1)), GREEN,
                "DONE", 60),
     ]
-    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 860)), PANEL, rows, corner=36)],
+    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 1000)), PANEL, rows, corner=36)],
                  active=False)
 
 
