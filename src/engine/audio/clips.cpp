@@ -117,12 +117,12 @@ std::optional<std::vector<int16_t>> synthesizeClip(const std::string& name) {
   }
   if (name == "knock") {
     // A dull knock of the body on its springs: a low thump with a short click on top.
-    Synth s(0.2);
+    Synth s(0.25);
     uint32_t seed = 7;
     for (size_t i = 0; i < s.s.size(); ++i) {
       double t = double(i) / kClipRate;
-      s.s[i] = float(std::sin(kTau * (95 - 40 * t) * t) * std::exp(-t * 30) * 0.9 +
-                     noise(seed) * std::exp(-t * 160) * 0.35);
+      double thump = std::sin(kTau * (100 - 60 * t) * t) * std::exp(-t * 22);
+      s.s[i] = float(std::tanh(2 * thump) + noise(seed) * std::exp(-t * 160) * 0.3);
     }
     return s.done();
   }
@@ -139,7 +139,8 @@ std::optional<std::vector<int16_t>> synthesizeClip(const std::string& name) {
       double crunch = lp * std::exp(-t * 9) * 0.9;
       double thud = std::sin(kTau * (70 - 30 * t) * t) * std::exp(-t * 7) * 0.8;
       double rattle = lp2 * 3 * std::exp(-t * 4) * (0.6 + 0.4 * std::sin(kTau * 23 * t));
-      s.s[i] = float(crunch + thud + rattle);
+      // Driven into saturation: a dense, loud crunch rather than a thin spike.
+      s.s[i] = float(std::tanh(2.5 * (crunch + thud + rattle)));
     }
     return s.done();
   }
@@ -187,7 +188,7 @@ void EngineVoice::render(float* out, int count, int rate, float pitch, float gai
     double v = 0.55 * std::sin(p) + 0.3 * std::sin(2 * p + 0.5) + (0.12 + 0.14 * load_) * std::sin(3 * p + 1.3) +
                (0.06 + 0.12 * load_) * std::sin(4 * p) + 0.08 * load_ * std::sin(6 * p + 0.7) +
                (0.3 + 0.25 * load_) * noise_ * (0.6 + 0.4 * std::sin(p));
-    out[i] = float(v * (0.4 + 0.25 * load_) * gain_);
+    out[i] = float(v * (0.28 + 0.2 * load_) * gain_);
   }
 }
 

@@ -74,7 +74,7 @@ SoundDirector::CarSound SoundDirector::carSound(const CarReading& now, const Car
   out.reversing = now.forwardSpeed < -0.3f;
   // The body thrown upwards in a frame: its wheels met a bump or it landed.
   float jolt = now.verticalSpeed - before.verticalSpeed;
-  if (jolt > 1.0f) out.knock = std::clamp(0.2f + (jolt - 1.0f) / 2.5f, 0.0f, 1.0f);
+  if (jolt > 0.5f) out.knock = std::clamp(0.2f + (jolt - 0.5f) / 2.0f, 0.0f, 1.0f);
   return out;
 }
 

@@ -68,7 +68,7 @@ bool SoundMix::play(std::string_view clip, float volume, float pan) {
   return true;
 }
 
-void SoundMix::knock(float strength) { play("knock", 0.25f + 0.75f * std::clamp(strength, 0.0f, 1.0f)); }
+void SoundMix::knock(float strength) { play("knock", 0.7f + 0.3f * std::clamp(strength, 0.0f, 1.0f)); }
 
 void SoundMix::render(float* stereo, int frames) {
   SoundScene sc;
