@@ -217,9 +217,9 @@ void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
     float peak = std::max(std::abs(l[i]), std::abs(r[i]));
     if (peak * limiterGain_ > kCeiling) limiterGain_ = kCeiling / peak;
     else limiterGain_ += (1 - limiterGain_) * release;
-    float g = std::min(limiterGain_, peak > 0 ? kCeiling / peak : 1.0f);
-    l[i] *= g;
-    r[i] *= g;
+    // The clamp only catches the last bit of rounding.
+    l[i] = std::clamp(l[i] * limiterGain_, -kCeiling, kCeiling);
+    r[i] = std::clamp(r[i] * limiterGain_, -kCeiling, kCeiling);
   }
 }
 
