@@ -1,6 +1,7 @@
 #include "engine/audio/music.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -300,6 +301,21 @@ void MusicPlayer::restart() {
   std::fill(echoR_.begin(), echoR_.end(), 0.0f);
 }
 
+// Per instrument: the decays its timbre uses, per second (see sample()).
+std::array<float, 3> decaysOf(Instrument i) {
+  switch (i) {
+    case Instrument::Keys: return {4.5f, 30, 0};
+    case Instrument::Pluck: return {14, 6, 0};
+    case Instrument::Clav: return {25, 0, 0};
+    case Instrument::Bell: return {2.2f, 0, 0};
+    case Instrument::Bass: return {6, 10, 14};
+    case Instrument::Kick: return {30, 300, 0};
+    case Instrument::Snare: return {22, 0, 0};
+    case Instrument::Rim: return {50, 90, 0};
+    default: return {0, 0, 0};
+  }
+}
+
 void MusicPlayer::start(const ScoreNote& n, int offset) {
   Voice* v = nullptr;
   for (Voice& c : voices_)
@@ -313,81 +329,84 @@ void MusicPlayer::start(const ScoreNote& n, int offset) {
     for (Voice& c : voices_)
       if (c.end - c.age < v->end - v->age) v = &c;
   }
+  double rate = track_->rate;
+  Envelope env = envelopeOf(n.instrument);
   *v = Voice{};
   v->note = &n;
   v->age = -offset;
-  v->end = n.length + int64_t(envelopeOf(n.instrument).tail() * float(track_->rate));
+  v->end = n.length + int64_t(env.tail() * float(rate));
+  double detune = n.instrument == Instrument::Pad ? 1.003 : 1;
+  v->step[0] = synth::turnsPerSample(n.hz * detune, rate);
+  // The second oscillator: the pad's other saw, the bell's modulator, the lead's vibrato.
+  double second = n.instrument == Instrument::Pad ? n.hz / detune : n.instrument == Instrument::Bell ? n.hz * 3.5 : 5.5;
+  v->step[1] = synth::turnsPerSample(second, rate);
+  auto decays = decaysOf(n.instrument);
+  for (size_t k = 0; k < 3; ++k) v->decayStep[k] = float(std::exp(-decays[k] / rate));
+  v->envDecayStep = float(std::exp(-1 / (env.decay * rate)));
+  v->envReleaseStep = float(std::exp(-1 / (env.release * rate)));
 }
 
 // One sample of a voice, before its envelope's gain; advances its oscillators.
 float MusicPlayer::sample(Voice& v) const {
   const ScoreNote& n = *v.note;
-  float rate = float(track_->rate);
-  float t = float(v.age) / rate;
-  double f = n.hz / rate;
-  auto advance = [&](int k, double hz) {
-    v.phase[k] += hz;
-    if (v.phase[k] >= 1) v.phase[k] -= 1;
-    return v.phase[k];
-  };
-  uint32_t seed = uint32_t(n.start * 7 + int64_t(n.instrument));
+  float* d = v.decay;
+  for (int k = 0; k < 3; ++k) d[k] *= v.decayStep[k];
+  uint32_t p = v.phase[0] += v.step[0];
+  auto s = synth::sineTurns;
+  constexpr float kTurn = 4294967296.0f;
   switch (n.instrument) {
     case Instrument::Pad: {
       // Two slightly detuned saws, softened: the higher partials fall off fast.
-      double a = advance(0, f * 1.003), b = advance(1, f * 0.997);
-      float s = 0;
-      for (int k = 1; k <= 6; ++k) s += (sine(a * k) + sine(b * k)) / float(k * k);
-      return s * 0.5f;
+      uint32_t q = v.phase[1] += v.step[1];
+      float out = 0;
+      for (uint32_t k = 1; k <= 4; ++k) out += (s(p * k) + s(q * k)) / float(k * k);
+      return out * 0.5f;
     }
     case Instrument::Keys: {
       // FM electric piano: the bell of the tine fades into a round tone.
-      double p = advance(0, f);
-      float index = 1.8f * std::exp(-t * 4.5f) + 0.25f;
-      return sine(p + index * sine(p) / float(synth::kTau)) + 0.12f * sine(p * 14) * std::exp(-t * 30);
+      float index = 1.8f * d[0] + 0.25f;
+      return s(p + uint32_t(int64_t(index * s(p) / float(synth::kTau) * kTurn))) + 0.12f * s(p * 14) * d[1];
     }
-    case Instrument::Pluck: {
-      double p = advance(0, f);
-      return sine(p) + 0.35f * sine(p * 4) * std::exp(-t * 14) + 0.15f * sine(p * 2) * std::exp(-t * 6);
-    }
+    case Instrument::Pluck:
+      return s(p) + 0.35f * s(p * 4) * d[0] + 0.15f * s(p * 2) * d[1];
     case Instrument::Clav: {
       // A bright pulse through a closing filter.
-      double p = advance(0, f);
       float pulse = 0;
-      for (int k = 1; k <= 9; ++k) pulse += sine(p * k) * (k % 3 == 0 ? 0.2f : 1.0f) / float(k);
-      float cut = 0.05f + 0.6f * std::exp(-t * 25);
+      for (uint32_t k = 1; k <= 9; ++k) pulse += s(p * k) * (k % 3 == 0 ? 0.2f : 1.0f) / float(k);
+      float cut = 0.05f + 0.6f * d[0];
       v.state[0] += (pulse - v.state[0]) * cut;
       return v.state[0] * 0.8f;
     }
     case Instrument::Lead: {
-      // Odd harmonics (a soft square) with a slow vibrato.
-      float vib = 1 + 0.005f * std::min(1.0f, t / 0.35f) * synth::sine(double(t) * 5.5);
-      double p = advance(0, f * vib);
-      return sine(p) + sine(p * 3) / 4.5f + sine(p * 5) / 9 + sine(p * 7) / 16;
+      // Odd harmonics (a soft square) with a slow vibrato coming in.
+      uint32_t lfo = v.phase[1] += v.step[1];
+      float t = float(v.age) / float(track_->rate);
+      float vib = 0.005f * std::min(1.0f, t / 0.35f) * s(lfo);
+      v.phase[0] += uint32_t(int64_t(float(v.step[0]) * vib));
+      return s(p) + s(p * 3) / 4.5f + s(p * 5) / 9 + s(p * 7) / 16;
     }
     case Instrument::Bell: {
-      double p = advance(0, f);
-      float index = 1.4f * std::exp(-t * 2.2f);
-      return sine(p + index * sine(p * 3.5) / float(synth::kTau));
+      uint32_t q = v.phase[1] += v.step[1];
+      float index = 1.4f * d[0];
+      return s(p + uint32_t(int64_t(index * s(q) / float(synth::kTau) * kTurn)));
     }
-    case Instrument::Bass: {
-      double p = advance(0, f);
-      return sine(p) + 0.5f * std::exp(-t * 6) * sine(p * 2) + 0.25f * std::exp(-t * 10) * sine(p * 3) +
-             0.12f * std::exp(-t * 14) * sine(p * 4);
-    }
+    case Instrument::Bass:
+      return s(p) + 0.5f * d[0] * s(p * 2) + 0.25f * d[1] * s(p * 3) + 0.12f * d[2] * s(p * 4);
     case Instrument::Kick: {
-      double p = advance(0, (45 + 90 * std::exp(-t * 30)) / rate);
-      return sine(p) + 0.3f * hashNoise(uint32_t(v.age), seed) * std::exp(-t * 300);
+      // The pitch falls from 135 Hz to 45 Hz as the skin settles.
+      v.phase[0] += uint32_t(float(v.step[0]) * (45 + 90 * d[0]) / n.hz) - v.step[0];
+      return s(p) + 0.3f * hashNoise(uint32_t(v.age), uint32_t(n.start)) * d[1];
     }
     case Instrument::Snare: {
-      float w = hashNoise(uint32_t(v.age), seed);
+      float w = hashNoise(uint32_t(v.age), uint32_t(n.start));
       float hp = w - v.state[0];
       v.state[0] = w;
-      double p = advance(0, 185.0 / rate);
-      return 0.45f * hp + 0.6f * sine(p) * std::exp(-t * 22);
+      uint32_t q = v.phase[1] += synth::turnsPerSample(185, track_->rate);
+      return 0.45f * hp + 0.6f * s(q) * d[0];
     }
     case Instrument::Hat:
     case Instrument::OpenHat: {
-      float w = hashNoise(uint32_t(v.age), seed);
+      float w = hashNoise(uint32_t(v.age), uint32_t(n.start));
       float hp = w - v.state[0];
       v.state[0] = w;
       float hp2 = hp - v.state[1];
@@ -395,8 +414,8 @@ float MusicPlayer::sample(Voice& v) const {
       return 0.4f * hp2;
     }
     case Instrument::Rim: {
-      double p = advance(0, 820.0 / rate);
-      return sine(p) * std::exp(-t * 50) + 0.4f * hashNoise(uint32_t(v.age), seed) * std::exp(-t * 90);
+      uint32_t q = v.phase[1] += synth::turnsPerSample(820, track_->rate);
+      return s(q) * d[0] + 0.4f * hashNoise(uint32_t(v.age), uint32_t(n.start)) * d[1];
     }
   }
   return 0;
@@ -438,7 +457,7 @@ void MusicPlayer::render(float* left, float* right, int frames, float gain) {
     if (!v.note) continue;
     const ScoreNote& n = *v.note;
     Envelope env = envelopeOf(n.instrument);
-    float len = float(n.length) / rate;
+    int64_t attack = std::max<int64_t>(1, int64_t(env.attack * rate));
     float l = gain * n.gain * std::sqrt(0.5f * (1 - n.pan)), r = gain * n.gain * std::sqrt(0.5f * (1 + n.pan));
     for (int i = 0; i < frames; ++i, ++v.age) {
       if (v.age < 0) continue;
@@ -446,7 +465,21 @@ void MusicPlayer::render(float* left, float* right, int frames, float gain) {
         v.note = nullptr;
         break;
       }
-      float s = sample(v) * env.at(float(v.age) / rate, len);
+      // Attack, decay towards the sustain level, and after the note's length the release.
+      float e;
+      if (v.age < n.length) {
+        if (v.age < attack) {
+          e = float(v.age) / float(attack);
+        } else {
+          v.envDecay *= v.envDecayStep;
+          e = env.sustain + (1 - env.sustain) * v.envDecay;
+        }
+        v.released = e;
+      } else {
+        v.envRelease *= v.envReleaseStep;
+        e = v.released * v.envRelease;
+      }
+      float s = sample(v) * e;
       left[i] += s * l;
       right[i] += s * r;
       if (n.echo > 0) {

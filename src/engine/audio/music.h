@@ -47,10 +47,14 @@ class MusicPlayer {
   void restart();
 
  private:
+  // A sounding note. Phases are fixed-point turns, so harmonics wrap by themselves; decays
+  // run as products per sample rather than an exp() each.
   struct Voice {
     const ScoreNote* note = nullptr;
     int64_t age = 0, end = 0;
-    double phase[3] = {0, 0, 0};
+    uint32_t phase[2] = {0, 0}, step[2] = {0, 0};
+    float decay[3] = {1, 1, 1}, decayStep[3] = {1, 1, 1};
+    float env = 0, envDecay = 1, envDecayStep = 1, envRelease = 1, envReleaseStep = 1, released = 0;
     float state[2] = {0, 0};
   };
   void start(const ScoreNote& n, int offset);

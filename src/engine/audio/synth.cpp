@@ -26,6 +26,13 @@ float sineWrapped(float phase) {
   return t[size_t(i)] + (t[size_t(i) + 1] - t[size_t(i)]) * f;
 }
 
+float sineTurns(uint32_t phase) {
+  const auto& t = table();
+  uint32_t i = phase >> 20;  // 12 bits of table
+  float f = float(phase & 0xfffff) * (1.0f / 1048576.0f);
+  return t[i] + (t[i + 1] - t[i]) * f;
+}
+
 float sine(double phase) { return sineWrapped(float(phase - std::floor(phase))); }
 
 }  // namespace pk::engine::synth

@@ -11,6 +11,9 @@ inline constexpr double kTau = 6.283185307179586;
 
 // sin(2π·phase) for any phase, from a table; accurate to about 1e-4.
 float sine(double phase);
+// The same for a fixed-point phase: 2^32 is one turn.
+float sineTurns(uint32_t phase);
+inline uint32_t turnsPerSample(double hz, double rate) { return uint32_t(int64_t(hz / rate * 4294967296.0)); }
 // The same for a phase already in [0, 1).
 float sineWrapped(float phase);
 
