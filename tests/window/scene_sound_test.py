@@ -28,7 +28,8 @@ MENU_TO = {
 }
 
 SCRIPTS = {
-    # Practice 1: pull away, brake hard, back up, drop onto the springs, park.
+    # Practice 1: pull away, brake hard, back up, drop onto the springs, then stand in the bay
+    # (19.65 m ahead of the start, 0.45 m to the right) while the meter fills (200 ticks).
     "practice": "wait 2.5\nprint\nwait 3\nprint\n" + MENU_TO["practice"] + """wait 5.5
 print
 wait 2
@@ -43,9 +44,10 @@ drive 0 0 20
 teleport car1 222.42 78.4 104.22 90
 frames 50
 print
-autopark 40
+teleport car1 242.07 77.7 103.77 90
+frames 195
 print
-wait 2
+wait 2.5
 print
 quit
 """,
@@ -187,7 +189,7 @@ def main():
 
     for name, (samples, marks, code) in results.items():
         print("%s: marks at %s s" % (name, " ".join("%.1f" % (m / RATE) for m in marks)))
-        check(len(marks) == SCRIPTS[name].count("print\n") + SCRIPTS[name].count("autopark"),
+        check(len(marks) == SCRIPTS[name].count("print\n"),
               "%s: the script ran to its end (%d marks, exit %d)" % (name, len(marks), code))
         peak = max((abs(v) for v in samples), default=0)
         check(0 < peak < 32767, "%s: no sample clipped (peak %d)" % (name, peak))
@@ -221,8 +223,8 @@ def main():
     braking = mono(p, pm[4], pm[5])
     backing = mono(p, pm[5] + second // 4, pm[6])
     drop = mono(p, pm[6], pm[7])
-    parking_ = mono(p, pm[8] - 4 * second, pm[8])
-    after = mono(p, pm[8], pm[8] + int(1.4 * second))
+    parking_ = mono(p, pm[7], pm[8])
+    after = mono(p, pm[8], pm[9])  # the meter's last few frames, the completion
     low_idle, low_pull = rms(band(idle, 30, 300)), rms(band(pull, 30, 300))
     check(low_pull > 1.4 * low_idle, "engine under load: %.1f dB over idle" % (db(low_pull) - db(low_idle)))
     squeal, base = tone(braking, 1315), tone(idle, 1315)
