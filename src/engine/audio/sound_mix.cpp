@@ -17,11 +17,6 @@ constexpr float kMusicFade = 1.2f;     // seconds to cross-fade between pieces
 constexpr float kLimiterRelease = 0.15f;  // seconds
 constexpr float kMusicLevel = 0.6f;    // the pieces sit under the effects at equal volumes
 
-float smoothstep(float a, float b, float x) {
-  float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
 }  // namespace
 
 SoundMix::SoundMix(int rate) : rate_(rate) {
