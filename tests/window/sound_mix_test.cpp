@@ -126,6 +126,63 @@ TEST(SoundMixTest, TheMeterTicksFasterAsItFills) {
   EXPECT_GT(fast, 2.5f * slow);
 }
 
+// The level of one frequency in the left channel (Goertzel), as an amplitude.
+float toneLevel(const std::vector<float>& x, float hz, int rate) {
+  double w = 2 * std::cos(2 * 3.141592653589793 * hz / rate), s1 = 0, s2 = 0;
+  size_t n = x.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    double s0 = x[2 * i] + w * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return float(std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - w * s1 * s2)) * 2 / double(n));
+}
+
+// The places' backgrounds are noise shaped at the device's rate: heard at that rate.
+TEST(SoundMixTest, EachPlaceHasItsOwnBackgroundAndTheCarParkEchoes) {
+  constexpr int kFull = 44100;
+  auto place = [](Ambience a) {
+    SoundMix mix(kFull);
+    SoundScene s;
+    s.track = -1;
+    s.ambience = a;
+    mix.setScene(s);
+    renderMix(mix, 2);  // faded in
+    return renderMix(mix, 3);
+  };
+  std::vector<float> yard = place(Ambience::Yard), park = place(Ambience::Carpark), street = place(Ambience::Street);
+  std::vector<float> none = place(Ambience::None);
+  EXPECT_LT(rms(none), 1e-6f);
+  for (const auto* x : {&yard, &park, &street}) EXPECT_GT(rms(*x), 0.005f);
+  // The street's traffic rumbles loudest; the car park hums at the mains' 50 Hz.
+  EXPECT_GT(rms(street), 1.3f * rms(yard));
+  EXPECT_GT(toneLevel(park, 50, kFull), 4 * toneLevel(park, 37, kFull));
+  EXPECT_GT(toneLevel(park, 50, kFull), 4 * toneLevel(street, 50, kFull));
+  // A knock rings on in the car park after the clip itself has ended: the same run with and
+  // without it differs only by the knock and what comes back of it.
+  auto tail = [](Ambience a) {
+    std::vector<float> runs[2];
+    for (int knock = 0; knock < 2; ++knock) {
+      SoundMix mix(kFull);
+      SoundScene s;
+      s.track = -1;
+      s.ambience = a;
+      mix.setScene(s);
+      renderMix(mix, 2);
+      if (knock) mix.knock(1);
+      runs[knock] = renderMix(mix, 0.7);
+    }
+    std::vector<float> d(runs[0].size());
+    for (size_t i = 0; i < d.size(); ++i) d[i] = runs[1][i] - runs[0][i];
+    return std::pair{rms(d, 0, size_t(0.2 * kFull) * 2), rms(d, size_t(0.3 * kFull) * 2)};  // past the clip's 0.25 s
+  };
+  auto [parkKnock, parkTail] = tail(Ambience::Carpark);
+  auto [yardKnock, yardTail] = tail(Ambience::Yard);
+  EXPECT_GT(yardKnock, 0.05f);
+  EXPECT_GT(parkTail, 0.1f * parkKnock);
+  EXPECT_LT(yardTail, 1e-4f);
+}
+
 TEST(SoundDirectorTest, TheCarsReadingsMakeItsSounds) {
   using R = SoundDirector::CarReading;
   struct Case {

@@ -22,8 +22,15 @@ constexpr float kMusicLevel = 0.6f;    // the pieces sit under the effects at eq
 SoundMix::SoundMix(int rate) : rate_(rate) {
   for (const std::string& name : clipNames()) {
     auto s = synthesizeClip(name);
-    std::vector<float> f(s->size());
-    for (size_t i = 0; i < f.size(); ++i) f[i] = float((*s)[i]) / 32768.0f;
+    // Made at kClipRate; a device at another rate (a browser's 48 kHz) gets them resampled.
+    double step = double(kClipRate) / rate;
+    std::vector<float> f(size_t(double(s->size()) / step));
+    for (size_t i = 0; i < f.size(); ++i) {
+      double at = double(i) * step;
+      size_t k = std::min(size_t(at), s->size() - 1), k1 = std::min(k + 1, s->size() - 1);
+      float frac = float(at - double(k));
+      f[i] = (float((*s)[k]) * (1 - frac) + float((*s)[k1]) * frac) / 32768.0f;
+    }
     clips_.push_back(std::move(f));
   }
   for (const std::string& name : trackNames()) tracks_.push_back(composeTrack(name, rate));
@@ -95,8 +102,12 @@ void SoundMix::render(float* stereo, int frames) {
   }
 }
 
+// A per-sample smoothing coefficient written for 44.1 kHz, for this rate.
+float SoundMix::per(float k44) const { return 1 - std::pow(1 - k44, 44100.0f / float(rate_)); }
+
 void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
   const float dt = 1.0f / float(rate_);
+  const float tyreUp = per(0.0006f), tyreDown = per(0.00025f), beepGlide = per(0.01f), wetGlide = per(0.0002f);
   const float blockSeconds = float(n) * dt;
   std::fill_n(l, n, 0.0f);
   std::fill_n(r, n, 0.0f);
@@ -122,9 +133,9 @@ void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
   float rateF = float(rate_);
   for (int i = 0; i < n; ++i) {
     float target = std::clamp(sc.tyres, 0.0f, 1.0f);
-    tyreGain_ += (target - tyreGain_) * (target > tyreGain_ ? 0.0006f : 0.00025f);
+    tyreGain_ += (target - tyreGain_) * (target > tyreGain_ ? tyreUp : tyreDown);
     if (tyreGain_ < 1e-4f) continue;
-    float w = hashNoise(noiseAt_ + uint32_t(i), 31);
+    float w = hashNoise(noiseAt_ + uint32_t(i), 31) * std::sqrt(rateF / 44100.0f);
     tyreNoise_.step(w);
     double wobble = 1 + 0.012 * sine(tyrePhase_[0] * 0.004);
     tyrePhase_[0] += 1180 * wobble / rateF;
@@ -141,7 +152,7 @@ void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
   for (int i = 0; i < n; ++i) {
     bool on = sc.reversing && std::fmod(beepClock_, 0.8f) < 0.4f;
     beepClock_ += dt;
-    beepGain_ += ((on ? 1.0f : 0.0f) - beepGain_) * 0.01f;
+    beepGain_ += ((on ? 1.0f : 0.0f) - beepGain_) * beepGlide;
     if (beepGain_ < 1e-4f) continue;
     beepPhase_ += 1040 / rateF;
     beepPhase_ -= std::floor(beepPhase_);
@@ -193,7 +204,7 @@ void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
   ambienceBlock(send, ambL, ambR, n, sc.ambience);
   float wetTarget = sc.ambience == Ambience::Carpark ? 0.5f : 0.0f;
   for (int i = 0; i < n; ++i) {
-    reverbMix_ += (wetTarget - reverbMix_) * 0.0002f;
+    reverbMix_ += (wetTarget - reverbMix_) * wetGlide;
     float dryL = fx[i] + cl[i], dryR = fx[i] + cr[i];
     float outL = dryL + ambL[i], outR = dryR + ambR[i];
     if (reverbMix_ > 1e-3f) {
@@ -220,6 +231,9 @@ void SoundMix::renderBlock(float* l, float* r, int n, const SoundScene& sc) {
 
 void SoundMix::ambienceBlock(float* send, float* l, float* r, int n, Ambience a) {
   const float dt = 1.0f / float(rate_);
+  // White noise holds the same power at any rate, spread over more or fewer hertz.
+  const float level = std::sqrt(float(rate_) / 44100.0f);
+  const float wind = per(0.01f), wind2 = per(0.02f), air = per(0.02f), rumble = per(0.012f), rumble2 = per(0.03f);
   float rateF = float(rate_);
   auto random01 = [&] {
     random_ ^= random_ << 13;
@@ -235,14 +249,14 @@ void SoundMix::ambienceBlock(float* send, float* l, float* r, int n, Ambience a)
   float yard = ambienceGain_[0], park = ambienceGain_[1], street = ambienceGain_[2];
   if (yard + park + street < 1e-4f) return;
   for (int i = 0; i < n; ++i) {
-    float w = hashNoise(noiseAt_ + uint32_t(i), 97);
-    float w2 = hashNoise(noiseAt_ + uint32_t(i), 131);
+    float w = level * hashNoise(noiseAt_ + uint32_t(i), 97);
+    float w2 = level * hashNoise(noiseAt_ + uint32_t(i), 131);
     if (yard > 0) {
       // Wind in gusts, and now and then a bird's three chirps.
-      windLow_ += (w - windLow_) * 0.01f;
-      windLow2_ += (windLow_ - windLow2_) * 0.02f;
+      windLow_ += (w - windLow_) * wind;
+      windLow2_ += (windLow_ - windLow2_) * wind2;
       float gust = 0.6f + 0.4f * sine(double(noiseAt_ + uint32_t(i)) / rateF * 0.09);
-      float s = 1.6f * windLow2_ * gust;
+      float s = 0.9f * windLow2_ * gust;
       chirpAge_ += dt;
       if (chirpAge_ > chirpEvery_) {
         chirpAge_ = 0;
@@ -266,7 +280,7 @@ void SoundMix::ambienceBlock(float* send, float* l, float* r, int n, Ambience a)
       humPhase_ += 50 / rateF;
       humPhase_ -= std::floor(humPhase_);
       float hum = 0.045f * (sine(humPhase_) + 0.6f * sine(humPhase_ * 2) + 0.3f * sine(humPhase_ * 3));
-      airLow_ += (w - airLow_) * 0.02f;
+      airLow_ += (w - airLow_) * air;
       float air = 0.45f * airLow_;
       dripAge_ += dt;
       if (dripAge_ > dripEvery_) {
@@ -286,8 +300,8 @@ void SoundMix::ambienceBlock(float* send, float* l, float* r, int n, Ambience a)
     }
     if (street > 0) {
       // The town's low rumble, and a car going by every few seconds, left to right.
-      rumbleLow_ += (w2 - rumbleLow_) * 0.012f;
-      rumbleLow2_ += (rumbleLow_ - rumbleLow2_) * 0.03f;
+      rumbleLow_ += (w2 - rumbleLow_) * rumble;
+      rumbleLow2_ += (rumbleLow_ - rumbleLow2_) * rumble2;
       float bed = 1.3f * rumbleLow2_;
       passAge_ += dt;
       if (passAge_ > passEvery_) {

@@ -73,6 +73,7 @@ class SoundMix {
     void process(float in, float& left, float& right);
   };
 
+  float per(float k44) const;
   void renderBlock(float* l, float* r, int frames, const SoundScene& sc);
   void ambienceBlock(float* mono, float* l, float* r, int frames, Ambience a);
 
