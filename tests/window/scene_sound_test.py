@@ -82,8 +82,9 @@ def run(name, parking, out):
     with open(os.path.join(out, name + ".marks"), "w") as f:
         f.write(" ".join(map(str, marks)) + "\n")
     samples = array.array("h")
-    with open(raw, "rb") as f:
-        samples.frombytes(f.read())
+    if os.path.exists(raw):  # no file: the sound device did not open (the check below says so)
+        with open(raw, "rb") as f:
+            samples.frombytes(f.read())
     return samples, marks, p.returncode
 
 
