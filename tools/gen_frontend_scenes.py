@@ -206,6 +206,8 @@ def menu():
                         {"class": "SettingsPanel", "fields": {
                             "panel": "Canvas/settingsPanel", "buttons": "Canvas/buttons",
                             "volumeBar": "settingsPanel/volumeBar/fill", "volumeText": "settingsPanel/volumeText",
+                            "musicBar": "settingsPanel/musicBar/fill", "musicText": "settingsPanel/musicText",
+                            "effectsBar": "settingsPanel/effectsBar/fill", "effectsText": "settingsPanel/effectsText",
                             "muteLabel": "settingsPanel/muteLabel", "steeringLabel": "settingsPanel/steeringLabel",
                             "sensitivityBar": "settingsPanel/sensitivityBar/fill",
                             "sensitivityText": "settingsPanel/sensitivityText",
@@ -220,34 +222,37 @@ def settings_panel():
         return rect((0, 0), (x, y), (w, h), pivot=(0, 0))
 
     def toggle(name, binding, x, y, w, text):
-        return button(name, "SettingsPanel." + binding, at(x, y, w, 100), "#33475c",
-                      children=[label(name + "Label", text, size=48)], corner=24)
+        return button(name, "SettingsPanel." + binding, at(x, y, w, 90), "#33475c",
+                      children=[label(name + "Label", text, size=46)], corner=24)
 
     def stepper(name, y, value):
         return [
-            button(name + "Down", "SettingsPanel.%sDown" % name, at(400, y, 110, 100), "#33475c", "-", 72,
+            button(name + "Down", "SettingsPanel.%sDown" % name, at(400, y, 110, 90), "#33475c", "-", 68,
                    corner=24),
-            image(name + "Bar", at(530, y + 20, 380, 60), "#0b1118", [
+            image(name + "Bar", at(530, y + 15, 380, 60), "#0b1118", [
                 image("fill", full(), GREEN, fillMethod="horizontal", fill=0.5, corner=30, taps=False),
                 label(name + "Text", value, full(), size=42),
             ], corner=30, taps=False),
-            button(name + "Up", "SettingsPanel.%sUp" % name, at(930, y, 110, 100), "#33475c", "+", 72, corner=24),
+            button(name + "Up", "SettingsPanel.%sUp" % name, at(930, y, 110, 90), "#33475c", "+", 68, corner=24),
         ]
 
     def row_name(text, y):
-        return label("name", text, at(60, y, 330, 100), size=50, align="left")
+        return label("name", text, at(60, y, 330, 90), size=48, align="left")
 
+    # Six rows a hundred apart, the panel short enough to clear the banners at the top.
     rows = [
-        label("title", "SETTINGS", rect((0.5, 0), (0, 30), (800, 100), pivot=(0.5, 0)), size=70, color=GOLD),
-        row_name("SOUND", 150), *stepper("volume", 150, "80%"),
-        toggle("mute", "mute", 1060, 150, 200, "MUTE"),
-        row_name("STEERING", 275), toggle("steering", "steering", 400, 275, 640, "WHEEL"),
-        row_name("SENSITIVITY", 400), *stepper("sensitivity", 400, "1.00x"),
-        row_name("FRAME TIME", 525), toggle("overlay", "overlay", 400, 525, 300, "OFF"),
-        button("close", "SettingsPanel.close", rect((0.5, 1), (0, -40), (360, 120), pivot=(0.5, 1)), GREEN,
-               "DONE", 60),
+        label("title", "SETTINGS", rect((0.5, 0), (0, 20), (800, 90), pivot=(0.5, 0)), size=64, color=GOLD),
+        row_name("SOUND", 125), *stepper("volume", 125, "80%"),
+        toggle("mute", "mute", 1060, 125, 200, "MUTE"),
+        row_name("MUSIC", 225), *stepper("music", 225, "80%"),
+        row_name("EFFECTS", 325), *stepper("effects", 325, "80%"),
+        row_name("STEERING", 425), toggle("steering", "steering", 400, 425, 640, "WHEEL"),
+        row_name("SENSITIVITY", 525), *stepper("sensitivity", 525, "1.00x"),
+        row_name("FRAME TIME", 625), toggle("overlay", "overlay", 400, 625, 300, "OFF"),
+        button("close", "SettingsPanel.close", rect((0.5, 1), (0, -30), (360, 110), pivot=(0.5, 1)), GREEN,
+               "DONE", 58),
     ]
-    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 860)), PANEL, rows, corner=36)],
+    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 900)), PANEL, rows, corner=36)],
                  active=False)
 
 

@@ -131,7 +131,9 @@ class EditorDraw {
 // The player's own settings (sound, steering, overlays); kept apart from the progress store.
 struct PlayerSettings {
   enum class Steering { Wheel, Buttons };
-  float volume = 0.8f;        // 0..1
+  float volume = 0.8f;        // 0..1, over all sound
+  float musicVolume = 0.4f;   // 0..1, the music's share of it: under the effects, which tell the driver something
+  float effectsVolume = 0.8f; // 0..1, the effects' share
   bool muted = false;
   Steering steering = Steering::Wheel;  // the on-screen steering: a wheel or left/right buttons
   float sensitivity = 1.0f;   // 0.5..2: how far the on-screen steering turns the wheels

@@ -216,5 +216,19 @@ TEST_F(PreferencesFileTest, TwoCopiesSavingAtOnceNeverShowAReaderAPartFile) {
   for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path(), file);  // no temporary left
 }
 
+TEST_F(PreferencesFileTest, TheMusicAndEffectsVolumesAreKeptApartAndInRange) {
+  PreferencesFile prefs(file);
+  PlayerSettings s;
+  s.musicVolume = 0.3f;
+  s.effectsVolume = 0.9f;
+  prefs.set(s);
+  EXPECT_EQ(PreferencesFile(file).get(), s);
+  std::vector<std::string> problems;
+  PlayerSettings got = PreferencesFile::parse(R"({"musicVolume": 4, "effectsVolume": "loud"})", &problems);
+  EXPECT_FLOAT_EQ(got.musicVolume, 1);
+  EXPECT_FLOAT_EQ(got.effectsVolume, PlayerSettings{}.effectsVolume);
+  EXPECT_EQ(problems.size(), 2u);
+}
+
 }  // namespace
 }  // namespace pk::engine

@@ -67,6 +67,39 @@ TEST_F(Keys, SettingsApplyAtOnceAndTheLabelsFollow) {
   EXPECT_TRUE(w.store().values.empty());
 }
 
+TEST_F(Keys, TheMusicAndEffectsVolumesStepOnTheirOwn) {
+  w.load("Menu");
+  w.frames(1);
+  ASSERT_TRUE(w.tap("settings"));
+  struct Step {
+    const char* button;
+    float music, effects, volume;
+    const char* musicText;
+    const char* effectsText;
+  };
+  for (const Step& s : {
+           Step{"musicDown", 0.3f, 0.8f, 0.8f, "30%", "80%"},
+           Step{"effectsUp", 0.3f, 0.9f, 0.8f, "30%", "90%"},
+           Step{"effectsUp", 0.3f, 1.0f, 0.8f, "30%", "100%"},
+           Step{"effectsUp", 0.3f, 1.0f, 0.8f, "30%", "100%"},  // the top holds
+           Step{"mute", 0.3f, 1.0f, 0.8f, "30%", "100%"},      // mute leaves both alone
+           Step{"musicUp", 0.4f, 1.0f, 0.8f, "40%", "100%"},
+       }) {
+    SCOPED_TRACE(s.button);
+    ASSERT_TRUE(w.tap(s.button));
+    EXPECT_NEAR(prefs().musicVolume, s.music, 1e-5);
+    EXPECT_NEAR(prefs().effectsVolume, s.effects, 1e-5);
+    EXPECT_NEAR(prefs().volume, s.volume, 1e-5);
+    EXPECT_EQ(text("musicText"), s.musicText);
+    EXPECT_EQ(text("effectsText"), s.effectsText);
+    EXPECT_NEAR(w.obj("musicBar/fill").image().fillAmount(), s.music, 1e-5);
+    EXPECT_NEAR(w.obj("effectsBar/fill").image().fillAmount(), s.effects, 1e-5);
+  }
+  for (int i = 0; i < 12; ++i) w.tap("musicDown");
+  EXPECT_FLOAT_EQ(prefs().musicVolume, 0);
+  EXPECT_EQ(text("musicText"), "0%");
+}
+
 TEST_F(Keys, BackLeavesTheSettingsAndTheSameHoldDoesNotGoOnToTheExitQuestion) {
   w.load("Menu");
   w.frames(1);

@@ -120,7 +120,7 @@ TEST(Mixer, OpensPlaysAndTellsOfUnknownClipsOnce) {
   LogCapture log;
   for (const std::string& clip : clipNames()) mixer->play(clip, {}, 1, false);
   mixer->play("click", {100, 0, 0}, 1, true);  // far away: silent but fine
-  mixer->setEngine(1.5f, 0.5f);
+  mixer->setVolumes(0.5f, 0.5f);
   mixer->play("horn", {}, 1, false);
   mixer->play("horn", {}, 1, false);
   int said = 0;

@@ -4,6 +4,7 @@
 #include "engine/app/ad_moment.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/ghost_run.h"
+#include "engine/audio/sound_director.h"
 #include "engine/audio/sound_system.h"
 #include "engine/autopilot/autopilot.h"
 #include "engine/physics/physics_world.h"
@@ -64,6 +65,9 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   // Sound components exist in every run, so headless and windowed runs build the same scenes;
   // headless, no backend is installed and every clip is silent.
   m.systems.push_back(std::make_unique<SoundSystem>());
+  auto director = std::make_unique<SoundDirector>();
+  director->covered = [a] { return a->coversScreen(); };
+  m.systems.push_back(std::move(director));
   auto crash = std::make_unique<CrashReplay>();
   m.crash = crash.get();
   crash->covered = [a] { return a->coversScreen(); };

@@ -22,7 +22,7 @@
 #include "engine/app/ui_solid_fill.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
-#include "engine/audio/sound_system.h"
+#include "engine/audio/sound_director.h"
 #include "engine/core/audio.h"
 #include "engine/core/log.h"
 #include "engine/render/debug_lines.h"
@@ -68,6 +68,7 @@ class SdlWindow final : public Window {
   ~SdlWindow() override {
     *alive_ = false;
     AudioOut::setBackend(nullptr);
+    SoundDirector::setOutput(nullptr);
     audio_.reset();
     for (auto& [_, pad] : pads_) SDL_GameControllerClose(pad);
     if (imgui_) {
@@ -98,12 +99,17 @@ class SdlWindow final : public Window {
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
     ImGui_ImplOpenGL3_Init(kGlslVersion);
     audio_ = MixerAudio::open(&why);
-    if (audio_) AudioOut::setBackend(audio_.get());
-    else Log::write(why + "; the game is silent");
+    if (audio_) {
+      AudioOut::setBackend(audio_.get());
+      SoundDirector::setOutput(&audio_->mix());
+    } else {
+      Log::write(why + "; the game is silent");
+    }
     // The player's settings apply the moment they change.
     engine_.preferences().onChange([this, live = alive_](const PlayerSettings& p) {
       if (!*live) return;
-      if (audio_) audio_->setMasterVolume(p.muted ? 0 : p.volume);
+      float master = p.muted ? 0 : p.volume;
+      if (audio_) audio_->setVolumes(master * p.musicVolume, master * p.effectsVolume);
       overlay_ = p.frameOverlay;
     });
     // Meshes, textures and baked shadows are made in the loading wait, not in the first frame.
@@ -264,7 +270,7 @@ class SdlWindow final : public Window {
     double t0 = now();
     float frameDelta = float(t0 - lastDraw_);
     gameMs_ = (t0 - pumpEnd_) * 1000;
-    updateEngineSound();
+    updateListener();
     drawFrame(view.gameSeconds);
     double t1 = now();
     SDL_GL_SwapWindow(win_);
@@ -350,22 +356,10 @@ class SdlWindow final : public Window {
     return 60;
   }
 
-  void updateEngineSound() {
-    if (!audio_) return;
-    float gain = 0, pitch = 1;
-    if (Scene* sc = engine_.scene()) {
-      SceneObject car = engine_.findWithTag("Player");
-      if (const ObjectData* d = sc->resolve(car)) {
-        EngineTone tone;
-        if (d->rigidBody && !d->rigidBody->kinematic && readEngineTone(*d, &tone)) {
-          float speed = d->rigidBody->velocity.length();
-          pitch = tone.pitch(speed);
-          gain = engine_.clock().timeScale() >= 0.5f ? tone.volume : 0.0f;
-        }
-        audio_->setListener(car.position());
-      }
-    }
-    audio_->setEngine(pitch, gain);
+  // Spatial clips fade with their distance from the player's car.
+  void updateListener() {
+    if (!audio_ || !engine_.scene()) return;
+    if (SceneObject car = engine_.findWithTag("Player"); car.valid()) audio_->setListener(car.position());
   }
 
   void drawFrame(float dt) {

@@ -23,6 +23,33 @@ struct Synth {
       s[a + i] += float(amp * env * v);
     }
   }
+  // An FM bell: bright at the strike, mellowing as it rings.
+  void bell(double t0, double len, double freq, float amp, double decay) {
+    size_t a = size_t(t0 * kClipRate), n = size_t(len * kClipRate);
+    for (size_t i = 0; i < n && a + i < s.size(); ++i) {
+      double t = double(i) / kClipRate;
+      double env = std::min(1.0, t / 0.003) * std::exp(-t * decay);
+      double index = 2.0 * std::exp(-t * 5);
+      s[a + i] += float(amp * env * std::sin(kTau * freq * t + index * std::sin(kTau * freq * 2 * t)));
+    }
+  }
+  // A brass-like note: many harmonics through a filter that opens as the note swells; the
+  // last note of a sting droops and wobbles.
+  void brass(double t0, double len, double freq, float amp, bool sag) {
+    size_t a = size_t(t0 * kClipRate), n = size_t((len + 0.12) * kClipRate);
+    double phase = 0, low = 0;
+    for (size_t i = 0; i < n && a + i < s.size(); ++i) {
+      double t = double(i) / kClipRate;
+      double f = freq * (sag ? 1 - 0.035 * t + 0.012 * std::sin(kTau * 5 * t) * std::min(1.0, t * 2) : 1);
+      phase += f / kClipRate;
+      double saw = 0;
+      for (int k = 1; k <= 10; ++k) saw += std::sin(kTau * k * phase) / k;
+      double env = std::min(1.0, t / 0.04) * (t < len ? 1.0 : std::exp(-(t - len) * 40));
+      double cut = 0.04 + 0.12 * env;
+      low += (saw - low) * cut;
+      s[a + i] += float(amp * env * low);
+    }
+  }
   std::vector<int16_t> done() {
     float peak = 1e-6f;
     for (float v : s) peak = std::max(peak, std::abs(v));
@@ -47,7 +74,7 @@ float noise(uint32_t& x) { return float(nextRandom(x) & 0xffff) / 32768.0f - 1.0
 }  // namespace
 
 const std::vector<std::string>& clipNames() {
-  static const std::vector<std::string> n = {"click", "crash", "complete", "coin", "locked"};
+  static const std::vector<std::string> n = {"click", "crash", "complete", "fail", "coin", "locked", "knock"};
   return n;
 }
 
@@ -72,10 +99,31 @@ std::optional<std::vector<int16_t>> synthesizeClip(const std::string& name) {
     return s.done();
   }
   if (name == "complete") {
-    Synth s(1.2);
-    const double notes[] = {523.25, 659.25, 783.99, 1046.5};
-    for (int i = 0; i < 4; ++i) s.tone(i * 0.12, 1.2 - i * 0.12, notes[i], 0.35f, i == 3 ? 3.5 : 7);
-    s.tone(0.36, 0.84, 1318.5, 0.15f, 4);
+    // A rising bell arpeggio landing on a held major chord over a low root: parked.
+    Synth s(1.8);
+    const double run[] = {783.99, 1046.5, 1318.5, 1568.0};
+    for (int i = 0; i < 4; ++i) s.bell(i * 0.09, 0.5, run[i], 0.3f, 6);
+    const double chord[] = {523.25, 659.25, 783.99, 1046.5};
+    for (double f : chord) s.bell(0.38, 1.4, f, 0.22f, 2.6);
+    s.tone(0.38, 1.4, 130.81, 0.35f, 2.8, 0.4);
+    return s.done();
+  }
+  if (name == "fail") {
+    // Three falling notes and a long, sagging last one: a brass "wah wah wah waaah".
+    Synth s(1.9);
+    const double notes[] = {329.63, 311.13, 293.66, 277.18};
+    for (int i = 0; i < 4; ++i) s.brass(i * 0.3, i == 3 ? 1.0 : 0.26, notes[i], 0.4f, i == 3);
+    return s.done();
+  }
+  if (name == "knock") {
+    // A dull knock of the body on its springs: a low thump with a short click on top.
+    Synth s(0.25);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < s.s.size(); ++i) {
+      double t = double(i) / kClipRate;
+      double thump = std::sin(kTau * (100 - 60 * t) * t) * std::exp(-t * 22);
+      s.s[i] = float(std::tanh(2 * thump) + noise(seed) * std::exp(-t * 160) * 0.3);
+    }
     return s.done();
   }
   if (name == "crash") {
@@ -91,7 +139,8 @@ std::optional<std::vector<int16_t>> synthesizeClip(const std::string& name) {
       double crunch = lp * std::exp(-t * 9) * 0.9;
       double thud = std::sin(kTau * (70 - 30 * t) * t) * std::exp(-t * 7) * 0.8;
       double rattle = lp2 * 3 * std::exp(-t * 4) * (0.6 + 0.4 * std::sin(kTau * 23 * t));
-      s.s[i] = float(crunch + thud + rattle);
+      // Driven into saturation: a dense, loud crunch rather than a thin spike.
+      s.s[i] = float(std::tanh(2.5 * (crunch + thud + rattle)));
     }
     return s.done();
   }
@@ -124,19 +173,22 @@ float EngineTone::pitch(float speed) const {
   return idlePitch + (maxPitch - idlePitch) * std::sqrt(t);
 }
 
-void EngineVoice::render(float* out, int count, int rate, float pitch, float gain) {
+void EngineVoice::render(float* out, int count, int rate, float pitch, float gain, float load) {
   const double base = 38.0;  // Hz of the firing note at pitch 1
   for (int i = 0; i < count; ++i) {
     pitch_ += (pitch - pitch_) * 0.0005f;
     gain_ += (gain - gain_) * 0.0005f;
+    load_ += (load - load_) * 0.0003f;
     phase_ += base * pitch_ / rate;
     if (phase_ >= 1) phase_ -= 1;
     double p = phase_ * kTau;
     noise_ += (noise(seed_) - noise_) * 0.05f;
-    // Low pulses with a few harmonics and a little rumble: an engine, not a beep.
-    double v = 0.55 * std::sin(p) + 0.3 * std::sin(2 * p + 0.5) + 0.18 * std::sin(3 * p + 1.3) +
-               0.1 * std::sin(4 * p) + 0.35 * noise_ * (0.6 + 0.4 * std::sin(p));
-    out[i] = float(v * 0.5 * gain_);
+    // Low pulses with a few harmonics and a little rumble: an engine, not a beep. Under load
+    // the upper harmonics and the intake's roar come up; off the throttle it goes round.
+    double v = 0.55 * std::sin(p) + 0.3 * std::sin(2 * p + 0.5) + (0.12 + 0.14 * load_) * std::sin(3 * p + 1.3) +
+               (0.06 + 0.12 * load_) * std::sin(4 * p) + 0.08 * load_ * std::sin(6 * p + 0.7) +
+               (0.3 + 0.25 * load_) * noise_ * (0.6 + 0.4 * std::sin(p));
+    out[i] = float(v * (0.28 + 0.2 * load_) * gain_);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The game's sounds, made in code: short clips and the engine's running note.
+// The game's sound effects, made in code: short clips and the engine's running note.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +24,13 @@ struct EngineTone {
 // Generates the engine's note sample by sample; the pitch may change at any time.
 class EngineVoice {
  public:
-  // Mono samples -1..1 at `rate`, gliding towards `pitch` and `gain`.
-  void render(float* out, int count, int rate, float pitch, float gain);
+  // Mono samples -1..1 at `rate`, gliding towards `pitch`, `gain` and `load` (0 coasting,
+  // 1 the throttle pulling hard).
+  void render(float* out, int count, int rate, float pitch, float gain, float load = 0);
 
  private:
   double phase_ = 0;
-  float pitch_ = 1, gain_ = 0, noise_ = 0;
+  float pitch_ = 1, gain_ = 0, load_ = 0, noise_ = 0;
   uint32_t seed_ = 12345;
 };
 

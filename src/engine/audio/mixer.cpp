@@ -44,76 +44,59 @@ std::unique_ptr<MixerAudio> MixerAudio::open(std::string* why) {
     if (why) *why = std::string("no sound: ") + SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  if (Mix_OpenAudio(kClipRate, AUDIO_S16SYS, 2, 1024) != 0) {
     // The subsystem stays up: quitting it waits out its device watcher's tenth-of-a-second
     // poll, which start-up cannot spare. The window quits it when it closes.
     if (why) *why = std::string("no sound device: ") + Mix_GetError();
     return nullptr;
   }
-  std::unique_ptr<MixerAudio> a(new MixerAudio());
+  int rate = kClipRate, channels = 2;
   Uint16 format = 0;
-  Mix_QuerySpec(&a->rate_, &format, &a->channels_);
-  Mix_AllocateChannels(16);
-  for (const std::string& name : clipNames()) {
-    auto samples = synthesizeClip(name);
-    std::vector<uint8_t> wav = wavFile(*samples);
-    if (Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1)) a->chunks_[name] = c;
-  }
+  Mix_QuerySpec(&rate, &format, &channels);
+  std::unique_ptr<MixerAudio> a(new MixerAudio(rate, channels));
+  // Our own mix is the whole output: SDL_mixer's channels stay unused.
   Mix_HookMusic(&MixerAudio::hook, a.get());
   return a;
 }
 
+MixerAudio::MixerAudio(int rate, int channels) : mix_(rate), channels_(channels) {}
+
 MixerAudio::~MixerAudio() {
   Mix_HookMusic(nullptr, nullptr);
-  Mix_HaltChannel(-1);
-  for (auto& [_, c] : chunks_) Mix_FreeChunk(c);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void MixerAudio::play(std::string_view clip, Vec3 position, float volume, bool spatial) {
-  auto it = chunks_.find(clip);
-  if (it == chunks_.end()) {
-    if (unknown_.emplace(clip).second) Log::write("sound: no clip named \"" + std::string(clip) + "\"; silent");
-    return;
-  }
-  float v = std::clamp(volume, 0.0f, 1.0f) * master_.load();
+  float v = std::clamp(volume, 0.0f, 1.0f);
   if (spatial) v *= std::clamp(1.0f - distance(position, listener_) / 60.0f, 0.0f, 1.0f);
-  int ch = Mix_PlayChannel(-1, it->second, 0);
-  if (ch >= 0) Mix_Volume(ch, int(v * MIX_MAX_VOLUME));
+  if (!mix_.play(clip, v) && unknown_.emplace(clip).second)
+    Log::write("sound: no clip named \"" + std::string(clip) + "\"; silent");
 }
 
-void MixerAudio::setEngine(float pitch, float gain) {
-  enginePitch_ = pitch;
-  engineGain_ = gain;
-}
+void MixerAudio::setVolumes(float music, float effects) { mix_.setVolumes(music, effects); }
 
-void MixerAudio::setMasterVolume(float volume) { master_ = std::clamp(volume, 0.0f, 1.0f); }
+void MixerAudio::pauseAll(bool paused) { paused_ = paused; }
 
-void MixerAudio::pauseAll(bool paused) {
-  if (paused) {
-    Mix_Pause(-1);
-    Mix_PauseMusic();
-  } else {
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
-  }
-}
-
-// Runs on the audio thread: only the atomics cross over.
+// Runs on the audio thread.
 void MixerAudio::hook(void* selfPtr, uint8_t* stream, int len) {
   auto* self = static_cast<MixerAudio*>(selfPtr);
   int channels = std::max(1, self->channels_);
   int frames = len / int(sizeof(int16_t)) / channels;
-  static thread_local std::vector<float> mono;
-  mono.resize(size_t(frames));
-  self->voice_.render(mono.data(), frames, self->rate_, self->enginePitch_.load(),
-                     self->engineGain_.load() * self->master_.load());
   auto* out = reinterpret_cast<int16_t*>(stream);
-  for (int i = 0; i < frames; ++i) {
-    int16_t v = int16_t(std::clamp(mono[size_t(i)], -1.0f, 1.0f) * 32000);
-    for (int c = 0; c < channels; ++c) out[i * channels + c] = v;
+  if (self->paused_.load()) {
+    std::fill_n(out, size_t(frames) * size_t(channels), int16_t(0));
+    return;
   }
+  static thread_local std::vector<float> stereo;
+  stereo.resize(size_t(frames) * 2);
+  self->mix_.render(stereo.data(), frames);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) {
+      float v = stereo[size_t(i) * 2 + size_t(c < 2 ? c : 0)];
+      if (channels == 1) v = 0.5f * (stereo[size_t(i) * 2] + stereo[size_t(i) * 2 + 1]);
+      out[i * channels + c] = int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+    }
 }
 
 }  // namespace pk::engine

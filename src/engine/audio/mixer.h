@@ -1,16 +1,13 @@
 #pragma once
-// Sound through SDL2_mixer: the generated clips played once, and the engine's note.
-// Opening fails quietly (silent, said once) when there is no sound device.
+// Sound through SDL2_mixer: the device plays our own mix (SoundMix). Opening fails quietly
+// (silent, said once) when there is no sound device.
 #include <atomic>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "engine/audio/clips.h"
+#include "engine/audio/sound_mix.h"
 #include "engine/core/audio.h"
-
-struct Mix_Chunk;
 
 namespace pk::engine {
 
@@ -21,21 +18,19 @@ class MixerAudio final : public AudioBackend {
   ~MixerAudio() override;
 
   void play(std::string_view clip, Vec3 position, float volume, bool spatial) override;
-  // The engine note: pitch from EngineTone::pitch, gain 0..1 (0 is silent).
-  void setEngine(float pitch, float gain);
   void pauseAll(bool paused);
-  // The player's volume over every sound, 0..1 (0 is silent).
-  void setMasterVolume(float volume);
+  // The music's and the effects' volumes, 0..1 (0 is silent).
+  void setVolumes(float music, float effects);
   void setListener(Vec3 p) { listener_ = p; }
+  SoundMix& mix() { return mix_; }
 
  private:
-  MixerAudio() = default;
+  MixerAudio(int rate, int channels);
   static void hook(void* self, uint8_t* stream, int len);
-  std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
+  SoundMix mix_;
   std::set<std::string, std::less<>> unknown_;
-  std::atomic<float> enginePitch_{1}, engineGain_{0}, master_{1};
-  EngineVoice voice_;
-  int rate_ = 44100, channels_ = 2;
+  std::atomic<bool> paused_{false};
+  int channels_ = 2;
   Vec3 listener_;
 };
 

@@ -59,6 +59,8 @@ PlayerSettings PreferencesFile::clamped(PlayerSettings s) {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
   };
   s.volume = fix(s.volume, 0, 1, PlayerSettings{}.volume);
+  s.musicVolume = fix(s.musicVolume, 0, 1, PlayerSettings{}.musicVolume);
+  s.effectsVolume = fix(s.effectsVolume, 0, 1, PlayerSettings{}.effectsVolume);
   s.sensitivity = fix(s.sensitivity, PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, 1);
   if (s.steering != PlayerSettings::Steering::Buttons) s.steering = PlayerSettings::Steering::Wheel;
   return s;
@@ -72,6 +74,8 @@ PlayerSettings PreferencesFile::parse(const std::string& text, std::vector<std::
     return s;
   }
   readNumber(j, "volume", 0, 1, &s.volume, problems);
+  readNumber(j, "musicVolume", 0, 1, &s.musicVolume, problems);
+  readNumber(j, "effectsVolume", 0, 1, &s.effectsVolume, problems);
   readBool(j, "muted", &s.muted, problems);
   if (j.contains("steering")) {
     const json& v = j["steering"];
@@ -83,7 +87,7 @@ PlayerSettings PreferencesFile::parse(const std::string& text, std::vector<std::
              problems);
   readBool(j, "frameOverlay", &s.frameOverlay, problems);
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "volume" && it.key() != "muted" && it.key() != "steering" && it.key() != "sensitivity" &&
+    if (it.key() != "volume" && it.key() != "musicVolume" && it.key() != "effectsVolume" && it.key() != "muted" && it.key() != "steering" && it.key() != "sensitivity" &&
         it.key() != "frameOverlay")
       problems->push_back("unknown key \"" + it.key() + "\" ignored");
   return s;
@@ -92,6 +96,8 @@ PlayerSettings PreferencesFile::parse(const std::string& text, std::vector<std::
 std::string PreferencesFile::format(const PlayerSettings& s) {
   json j;
   j["volume"] = std::round(double(s.volume) * 100) / 100;
+  j["musicVolume"] = std::round(double(s.musicVolume) * 100) / 100;
+  j["effectsVolume"] = std::round(double(s.effectsVolume) * 100) / 100;
   j["muted"] = s.muted;
   j["steering"] = steeringName(s.steering);
   j["sensitivity"] = std::round(double(s.sensitivity) * 100) / 100;

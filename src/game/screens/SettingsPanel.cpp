@@ -38,6 +38,30 @@ void SettingsPanel::volumeUp() {
   change(s);
 }
 
+void SettingsPanel::musicDown() {
+  PlayerSettings s = prefs().get();
+  s.musicVolume = stepVolume(s.musicVolume, -1);
+  change(s);
+}
+
+void SettingsPanel::musicUp() {
+  PlayerSettings s = prefs().get();
+  s.musicVolume = stepVolume(s.musicVolume, 1);
+  change(s);
+}
+
+void SettingsPanel::effectsDown() {
+  PlayerSettings s = prefs().get();
+  s.effectsVolume = stepVolume(s.effectsVolume, -1);
+  change(s);
+}
+
+void SettingsPanel::effectsUp() {
+  PlayerSettings s = prefs().get();
+  s.effectsVolume = stepVolume(s.effectsVolume, 1);
+  change(s);
+}
+
 void SettingsPanel::mute() {
   PlayerSettings s = prefs().get();
   s.muted = !s.muted;
@@ -83,6 +107,12 @@ void SettingsPanel::show() {
   std::snprintf(text, sizeof text, "%d%%", int(std::lround(s.volume * 100)));
   volumeText.setText(s.muted ? "MUTED" : text);
   muteLabel.setText(s.muted ? "UNMUTE" : "MUTE");
+  musicBar.setFillAmount(s.musicVolume);
+  std::snprintf(text, sizeof text, "%d%%", int(std::lround(s.musicVolume * 100)));
+  musicText.setText(text);
+  effectsBar.setFillAmount(s.effectsVolume);
+  std::snprintf(text, sizeof text, "%d%%", int(std::lround(s.effectsVolume * 100)));
+  effectsText.setText(text);
   steeringLabel.setText(s.steering == PlayerSettings::Steering::Wheel ? "WHEEL" : "BUTTONS");
   float span = PlayerSettings::kMaxSensitivity - PlayerSettings::kMinSensitivity;
   sensitivityBar.setFillAmount((s.sensitivity - PlayerSettings::kMinSensitivity) / span);
@@ -98,6 +128,10 @@ void SettingsPanel::describe(ClassBuilder<SettingsPanel>& c) {
       .field("buttons", &SettingsPanel::buttons)
       .field("volumeBar", &SettingsPanel::volumeBar)
       .field("volumeText", &SettingsPanel::volumeText)
+      .field("musicBar", &SettingsPanel::musicBar)
+      .field("musicText", &SettingsPanel::musicText)
+      .field("effectsBar", &SettingsPanel::effectsBar)
+      .field("effectsText", &SettingsPanel::effectsText)
       .field("muteLabel", &SettingsPanel::muteLabel)
       .field("steeringLabel", &SettingsPanel::steeringLabel)
       .field("sensitivityBar", &SettingsPanel::sensitivityBar)
@@ -108,6 +142,10 @@ void SettingsPanel::describe(ClassBuilder<SettingsPanel>& c) {
       .op("close", &SettingsPanel::close)
       .op("volumeDown", &SettingsPanel::volumeDown)
       .op("volumeUp", &SettingsPanel::volumeUp)
+      .op("musicDown", &SettingsPanel::musicDown)
+      .op("musicUp", &SettingsPanel::musicUp)
+      .op("effectsDown", &SettingsPanel::effectsDown)
+      .op("effectsUp", &SettingsPanel::effectsUp)
       .op("mute", &SettingsPanel::mute)
       .op("steering", &SettingsPanel::steering)
       .op("sensitivityDown", &SettingsPanel::sensitivityDown)

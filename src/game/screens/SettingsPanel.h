@@ -1,6 +1,8 @@
 #pragma once
-// The settings panel of the main menu: sound volume and mute, the on-screen steering (wheel or
+// The settings panel of the main menu: the volumes (all sound, music, effects) and mute, the on-screen steering (wheel or
 // left/right buttons) and its sensitivity, the frame-time overlay. Each change applies at once.
+#include <cmath>
+
 #include "platform/behaviour.h"
 #include "platform/registry.h"
 
@@ -14,6 +16,10 @@ class SettingsPanel : public Behaviour {
   void close();
   void volumeDown();
   void volumeUp();
+  void musicDown();
+  void musicUp();
+  void effectsDown();
+  void effectsUp();
   void mute();
   void steering();
   void sensitivityDown();
@@ -26,6 +32,10 @@ class SettingsPanel : public Behaviour {
   SceneObject buttons;  // the menu's own buttons, hidden while the panel shows
   Image volumeBar;
   Label volumeText;
+  Image musicBar;
+  Label musicText;
+  Image effectsBar;
+  Label effectsText;
   Label muteLabel;
   Label steeringLabel;
   Image sensitivityBar;
@@ -37,6 +47,8 @@ class SettingsPanel : public Behaviour {
 
  private:
   void change(PlayerSettings s);
+  // One tenth up or down, landing on tenths whatever the file held.
+  static float stepVolume(float v, int by) { return std::round(v / kVolumeStep + float(by)) * kVolumeStep; }
   void show();
   void clickFeedback();
 
