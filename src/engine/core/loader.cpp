@@ -49,7 +49,7 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
       {"vehicleCamera",
        {{"mode", K::String, {"chase", "top", "driver", "side"}}, {"distance", K::Number},
         {"height", K::Number}, {"lookHeight", K::Number}, {"lookAhead", K::Number},
-        {"offset", K::Vec3}, {"smooth", K::Number}}},
+        {"offset", K::Vec3}, {"smooth", K::Number}, {"fade", K::Strings}}},
       {"traffic",
        {{"route", K::StringOrNull}, {"speed", K::Number}, {"motorTorque", K::Number},
         {"brakeTorque", K::Number}, {"maxSteer", K::Number}, {"steerRate", K::Number},
