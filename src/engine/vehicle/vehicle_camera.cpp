@@ -271,27 +271,42 @@ void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
 
 void VehicleCameraSystem::fade(Scene& scene, const Cam* drawn, uint32_t car, float dt, bool snap) {
   if (fades_.empty()) return;
-  Vec3 eye = drawn ? scene.worldPosition(drawn->object) : Vec3{};
-  Vec3 carMid;
-  float carReach = 0;
-  if (car != kNoObject) {
-    carMid = scene.worldPosition(car) + scene.worldRotation(car).rotate(carBox_.center);
-    carReach = carBox_.half.length() * 0.8f;
+  // The car's outline as the drawn camera sees it: a box of directions (tangents).
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f}, nearest = 1e30f;
+  Vec3 eye;
+  Quat toView;
+  bool inFront = drawn && car != kNoObject;
+  if (inFront) {
+    eye = scene.worldPosition(drawn->object);
+    toView = scene.worldRotation(drawn->object).inverse();
+    Vec3 at = scene.worldPosition(car);
+    Quat rot = scene.worldRotation(car);
+    for (int k = 0; k < 8 && inFront; ++k) {
+      Vec3 corner = carBox_.center + Vec3{k & 1 ? carBox_.half.x : -carBox_.half.x, k & 2 ? carBox_.half.y : -carBox_.half.y,
+                                          k & 4 ? carBox_.half.z : -carBox_.half.z};
+      Vec3 v = toView.rotate(at + rot.rotate(corner) - eye);
+      inFront = v.z > 0.1f;
+      nearest = std::min(nearest, v.z);
+      for (int a = 0; a < 2; ++a) {
+        float t = (a ? v.y : v.x) / v.z;
+        lo[a] = std::min(lo[a], t), hi[a] = std::max(hi[a], t);
+      }
+    }
   }
   for (Fade& f : fades_) {
     ObjectData& d = scene.data(f.object);
     if (!d.alive || d.generation != f.generation || !d.renderer || !scene.activeInHierarchy(f.object)) continue;
     float want = 1;
-    if (drawn && car != kNoObject && std::find(drawn->rig.fade.begin(), drawn->rig.fade.end(), d.name) != drawn->rig.fade.end()) {
-      // How far apart the two look from the camera, against how large they look together.
-      Vec3 at = scene.worldPosition(f.object), toIt = at - eye, toCar = carMid - eye;
-      float size = 0.5f;
-      for (const char* k : {"radius", "height", "x", "y", "z", "width", "length"})
-        if (auto p = d.renderer->params.find(k); p != d.renderer->params.end()) size = std::max(size, p->second * 0.6f);
-      if (toIt.length() > 0.1f && toIt.length() < toCar.length()) {
-        float apart = std::acos(std::clamp(dot(toIt.normalized(), toCar.normalized()), -1.0f, 1.0f));
-        float spread = std::atan(size / toIt.length()) + std::atan(carReach / std::max(toCar.length(), 0.1f));
-        float t = std::clamp((apart / spread - 0.6f) / 0.5f, 0.0f, 1.0f);
+    if (inFront && std::find(drawn->rig.fade.begin(), drawn->rig.fade.end(), d.name) != drawn->rig.fade.end()) {
+      Vec3 v = toView.rotate(scene.worldPosition(f.object) - eye);
+      if (v.z > 0.1f && v.z < nearest + 2) {
+        // How much of the object's disc lies over the car's outline: all of it fades it out.
+        float size = 0.5f;
+        for (const char* k : {"radius", "height", "x", "y", "z", "width", "length"})
+          if (auto p = d.renderer->params.find(k); p != d.renderer->params.end()) size = std::max(size, p->second * 0.6f);
+        float r = size / v.z, x = v.x / v.z, y = v.y / v.z;
+        float off = std::hypot(std::max({lo[0] - x, 0.0f, x - hi[0]}), std::max({lo[1] - y, 0.0f, y - hi[1]}));
+        float t = std::clamp(off / r, 0.0f, 1.0f);
         want = kFaded + (1 - kFaded) * t * t * (3 - 2 * t);
       }
     }

@@ -53,7 +53,7 @@ void outlinePoints(const CarBox& box, Vec3 carPosition, Quat carRotation, std::v
 class VehicleCameraSystem final : public System {
  public:
   // A view that sees less of the car's outline than this looks for a better place.
-  static constexpr float kEnoughSeen = 0.75f;
+  static constexpr float kEnoughSeen = 0.9f;
   // A faded object's least opacity, and how fast it changes (1/s).
   static constexpr float kFaded = 0.2f, kFadeRate = 8;
 
