@@ -188,53 +188,51 @@ float VehicleCameraSystem::seen(const Scene& scene, uint32_t car, const Cam& cam
   return float(clear) / float(outline_.size());
 }
 
-CameraPose VehicleCameraSystem::clearView(Scene& scene, Cam& c, uint32_t car, const CameraPose& target) {
+CameraPose VehicleCameraSystem::viewFrom(const Scene& scene, const Cam& c, uint32_t car, float side, float turn,
+                                         float lift, float share) const {
+  CameraPose p = cameraTarget(c.rig, scene.worldPosition(car), scene.worldRotation(car), side, turn, lift);
   const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
-  if (!physics) return target;
-  Vec3 carAt = scene.worldPosition(car);
-  Quat carRot = scene.worldRotation(car);
+  if (!physics) return p;
   // The line from inside the car out to the camera: a wall on it pulls the camera in front of
   // it, keeping the view's direction. The ray starts inside the car's body, which it passes.
-  Vec3 from = carAt + Vec3::up() * 1.0f;
-  auto along = [&](const CameraPose& p, float share) {
-    Vec3 span = p.position - from;
-    float len = span.length() * share;
-    RaycastHit hit;
-    if (len > 0.5f && physics->raycast(from, span, len, &hit)) len = std::max(hit.distance - 0.3f, 0.3f);
-    Vec3 ahead = p.rotation.rotate(Vec3::forward());
-    return CameraPose{from + span.normalized() * len, Quat::lookRotation(ahead)};
-  };
-  CameraPose best = along(target, 1);
-  float bestSeen = seen(scene, car, c, best);
-  if (bestSeen >= kEnoughSeen) return best;
+  Vec3 from = scene.worldPosition(car) + Vec3::up() * 1.0f;
+  Vec3 span = p.position - from;
+  float len = span.length() * share;
+  RaycastHit hit;
+  if (len > 0.5f && physics->raycast(from, span, len, &hit)) len = std::max(hit.distance - 0.3f, 0.3f);
+  if (len >= span.length() - 1e-4f) return p;
+  return {from + span.normalized() * len, Quat::lookRotation(p.rotation.rotate(Vec3::forward()))};
+}
+
+void VehicleCameraSystem::chooseView(const Scene& scene, Cam& c, uint32_t car) {
+  c.sinceChosen = 0;
+  c.share = 1;
+  float bestSeen = seen(scene, car, c, viewFrom(scene, c, car, c.side, c.turn, c.lift, 1));
+  if (bestSeen >= kEnoughSeen) return;
   if (c.rig.mode == CameraMode::Side) {
     // Where the view is open: the other side, swung round towards the rear or the front
     // (out of a tight bay, towards the way in), then higher, over the cars alongside.
-    float side = c.side, turn = c.turn;
+    float side = c.side, turn = c.turn, lift = c.lift;
     [&] {
-      for (float lift : {0.0f, 1.5f})
+      for (float l : {0.0f, 1.5f})
         for (float t : {0.0f, 45.0f, -45.0f, 70.0f})
           for (float s : {c.side, -c.side}) {
-            if (lift == 0 && s == c.side && t == c.turn) continue;
-            CameraPose p = along(cameraTarget(c.rig, carAt, carRot, s, t, lift), 1);
-            float v = seen(scene, car, c, p);
+            if (s == c.side && t == c.turn && l == c.lift) continue;
+            float v = seen(scene, car, c, viewFrom(scene, c, car, s, t, l, 1));
             // Another place takes the camera round the car: only for a clearly better view.
-            if (v > bestSeen + (s != c.side || t != c.turn ? 0.1f : 0.0f)) best = p, bestSeen = v, side = s, turn = t;
+            if (v > bestSeen + 0.1f) bestSeen = v, side = s, turn = t, lift = l;
             if (bestSeen >= kEnoughSeen) return;
           }
     }();
-    c.side = side, c.turn = turn;
-    if (bestSeen >= kEnoughSeen) return best;
+    c.side = side, c.turn = turn, c.lift = lift;
+    if (bestSeen >= kEnoughSeen) return;
   }
   // Still hidden: nearer along the same line, past what stands in between.
-  CameraPose far = best;
   for (float share : {0.8f, 0.6f, 0.45f, 0.3f}) {
-    CameraPose p = along(far, share);
-    float s = seen(scene, car, c, p);
-    if (s > bestSeen + 0.05f) best = p, bestSeen = s;  // nearer only for a clearly better view
+    float v = seen(scene, car, c, viewFrom(scene, c, car, c.side, c.turn, c.lift, share));
+    if (v > bestSeen + 0.05f) bestSeen = v, c.share = share;  // nearer only for a clearly better view
     if (bestSeen >= kEnoughSeen) break;
   }
-  return best;
 }
 
 void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
@@ -254,10 +252,13 @@ void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
     }
     Vec3 carAt = scene.worldPosition(car.index());
     Quat carRot = scene.worldRotation(car.index());
-    CameraPose target = cameraTarget(c.rig, carAt, carRot, c.side, c.turn);
+    CameraPose target = cameraTarget(c.rig, carAt, carRot);
     if (c.rig.mode != CameraMode::Driver) {
-      outlinePoints(carBox_, carAt, carRot, outline_);
-      target = clearView(scene, c, car.index(), target);
+      if (snap || !c.following || ++c.sinceChosen >= kChooseEvery) {
+        outlinePoints(carBox_, carAt, carRot, outline_);
+        chooseView(scene, c, car.index());
+      }
+      target = viewFrom(scene, c, car.index(), c.side, c.turn, c.lift, c.share);
     }
     CameraPose cur{scene.worldPosition(c.object), scene.worldRotation(c.object)};
     CameraPose next = snap || !c.following ? target : followTarget(cur, target, c.rig.smooth, dt);

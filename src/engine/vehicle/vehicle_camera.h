@@ -54,6 +54,7 @@ class VehicleCameraSystem final : public System {
  public:
   // A view that sees less of the car's outline than this looks for a better place.
   static constexpr float kEnoughSeen = 0.9f;
+  static constexpr int kChooseEvery = 4;  // ticks between looks for a better view
   // A faded object's least opacity, and how fast it changes (1/s).
   static constexpr float kFaded = 0.2f, kFadeRate = 8;
 
@@ -68,8 +69,10 @@ class VehicleCameraSystem final : public System {
     uint32_t generation = 0;
     CameraRig rig;
     bool following = false;  // placed last frame; otherwise the next placement snaps
-    float side = 1;          // the side camera's side: 1 the car's right, -1 its left
-    float turn = 0;          // ... and how far round the car it swung
+    // Where it looks from, as cameraTarget's choices: chosen again every few ticks.
+    float side = 1, turn = 0, lift = 0;
+    float share = 1;         // of the way out from the car, pulled in past what is in between
+    int sinceChosen = 0;     // ticks
     float tanHalfFov = 0.577f;  // the camera's vertical half-angle, as its tangent
   };
   struct Fade {
@@ -79,9 +82,12 @@ class VehicleCameraSystem final : public System {
     float shown = 1;           // the opacity it has now, a share of its own
   };
   void place(Scene& scene, float dt, bool snap);
-  // Where the camera sees enough of the car: the rig's place, the side camera's other side
-  // or a higher place, else pulled in towards the car past what stands in between.
-  CameraPose clearView(Scene& scene, Cam& cam, uint32_t car, const CameraPose& target);
+  // The camera's place for its choices, in front of any wall between it and the car.
+  CameraPose viewFrom(const Scene& scene, const Cam& cam, uint32_t car, float side, float turn, float lift,
+                      float share) const;
+  // Chooses where the camera sees enough of the car: the rig's place, the side camera's other
+  // side or swung round or higher, else pulled in towards the car past what stands in between.
+  void chooseView(const Scene& scene, Cam& cam, uint32_t car);
   // The share of the car's outline a camera there sees: inside its view on a 4:3 screen (the
   // narrowest the game takes), with nothing but the car itself in the way.
   float seen(const Scene& scene, uint32_t car, const Cam& cam, const CameraPose& pose) const;
