@@ -238,17 +238,22 @@ void CrashReplay::aimCamera(Scene& scene) {
   double first = moment_, last = double(crash_->tick + kAfter);
   for (bool under : {true, false}) {
     if (!under && !ceiling_) break;
-    for (float up : {35.0f, 60.0f})
+    for (float up : {35.0f, 60.0f, 80.0f})
       for (float turn : kTurns) {
         Vec3 flat = Quat::fromEuler({0, turn, 0}).rotate(side);
         Vec3 dir = (flat * std::cos(up * kDegToRad) + Vec3::up() * std::sin(up * kDegToRad)).normalized();
         int hidden = 0;
-        for (int k = 0; k <= 5 && physics; ++k) {
-          double m = first + (last - first) * k / 5;
+        for (int k = 0; k <= 7 && physics; ++k) {
+          double m = first + (last - first) * k / 7;
           if (!balls(m, a, ra, b, rb)) continue;
           Pose eye = eyeAt(m, dir, under);
           // A camera behind a wall sees nothing; one that sees a party past something, less.
-          hidden += 2 * blocked((a + b) * 0.5f, eye.position) + blocked(eye.position, a) + blocked(eye.position, b);
+          // The car counts at both its ends as well as its middle.
+          hidden += 3 * blocked((a + b) * 0.5f, eye.position) + blocked(eye.position, a) + blocked(eye.position, b);
+          if (auto car = at(m, car_.body)) {
+            Vec3 reach = car->rotation.rotate(Vec3::forward()) * (car_.radius * 0.7f);
+            hidden += blocked(eye.position, a + reach) + blocked(eye.position, a - reach);
+          }
         }
         if (hidden < best) {
           best = hidden;
