@@ -67,12 +67,14 @@ def image(name, r, color, children=None, shape=None, corner=0, active=True, taps
 
 
 def button(name, binding, r, color, text=None, text_size=56, children=None, shape=None,
-           corner=28, active=True):
+           corner=28, active=True, default_focus=False):
     kids = list(children or [])
     if text is not None:
         kids.append(label("label", text, size=text_size))
     o = image(name, r, color, kids, shape=shape, corner=corner, active=active)
     o["components"]["button"] = {"onClick": binding}
+    if default_focus:
+        o["components"]["button"]["defaultFocus"] = True
     return o
 
 
@@ -187,7 +189,8 @@ def menu():
         image("panel", rect(size=(920, 480)), PANEL, [
             label("question", "Leave the game?", rect((0.5, 0), (0, 70), (820, 120), pivot=(0.5, 0)), size=64),
             button("yes", "Menu.yes", rect((0.5, 1), (-200, -60), (320, 130), pivot=(0.5, 1)), RED, "YES"),
-            button("no", "Menu.no", rect((0.5, 1), (200, -60), (320, 130), pivot=(0.5, 1)), GREEN, "NO"),
+            button("no", "Menu.no", rect((0.5, 1), (200, -60), (320, 130), pivot=(0.5, 1)), GREEN, "NO",
+                   default_focus=True),
         ], corner=36),
     ], active=False)
     canvas = obj("Canvas", {"canvas": {}}, [

@@ -250,6 +250,9 @@ TEST_F(AdServiceTest, BannersSitInTheirCornersAtTheSizesOfTheSettings) {
     EXPECT_TRUE(inside) << q.text;
   }
   EXPECT_TRUE(anyText);
+  // Left out while the game shows what they must not cover; still shown as far as the hooks know.
+  EXPECT_TRUE(ads.drawList(W, H, false).empty());
+  EXPECT_FALSE(ads.visibleBanners().empty());
 }
 
 TEST_F(AdServiceTest, FullScreenAdIsDrawnOverEverything) {
@@ -263,6 +266,7 @@ TEST_F(AdServiceTest, FullScreenAdIsDrawnOverEverything) {
   });
   ASSERT_NE(cover, quads.end());
   EXPECT_NE(cover, quads.begin()) << "the banner is drawn first, under the ad";
+  EXPECT_FALSE(ads->drawList(W, H, false).empty()) << "a full-screen ad is drawn without the banners";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main menu's settings panel and the menus worked by keys: the focus, Enter, the back
-// key's fresh presses on the exit question, and the pause key in play.
+// key on the exit question, and the pause key in play.
 #include "frontend/frontend_world.h"
+#include "game/gameplay/PlayerDetection.h"
 
 namespace pk::test {
 namespace {
@@ -113,20 +114,33 @@ TEST_F(Keys, BackLeavesTheSettingsAndTheSameHoldDoesNotGoOnToTheExitQuestion) {
   EXPECT_FALSE(w.engine().app().quitRequested);
 }
 
-TEST_F(Keys, ASecondBackPressOrEnterOnTheExitQuestionLeavesTheGame) {
-  for (bool enter : {false, true}) {
-    SCOPED_TRACE(enter ? "enter" : "back");
-    w.engine().app().quitRequested = false;
-    w.load("Menu");
-    w.frames(1);
-    w.back(5);  // held: asks, and keeps asking
+TEST_F(Keys, TheBackKeyKeepsAskingAndOnlyYesLeaves) {
+  w.load("Menu");
+  w.frames(1);
+  heard.clear();
+  w.back(5);  // held: asks, and keeps asking with a click each frame
+  EXPECT_EQ(heard.size(), 5u);
+  EXPECT_TRUE(shown("exitPanel"));
+  EXPECT_FALSE(shown("buttons"));
+  EXPECT_EQ(focused(), "no") << "Enter must not leave by accident";
+  // Fresh presses on the open question, held or not, never answer it.
+  for (int press : {1, 1, 3}) {
+    w.frames(2);
+    w.back(press);
     EXPECT_TRUE(shown("exitPanel"));
+    EXPECT_FALSE(shown("buttons"));
     EXPECT_FALSE(w.engine().app().quitRequested);
-    EXPECT_EQ(focused(), "yes");  // the frame shows what Enter will do
-    if (enter) key(MenuKey::Enter);
-    else w.back(1);
-    EXPECT_TRUE(w.engine().app().quitRequested);
   }
+  EXPECT_EQ(heard.size(), 10u);
+  key(MenuKey::Enter);  // no
+  EXPECT_FALSE(shown("exitPanel"));
+  EXPECT_TRUE(shown("buttons"));
+  EXPECT_FALSE(w.engine().app().quitRequested);
+  w.back(1);
+  key(MenuKey::Left);
+  EXPECT_EQ(focused(), "yes");
+  key(MenuKey::Enter);
+  EXPECT_TRUE(w.engine().app().quitRequested);
 }
 
 TEST_F(Keys, ArrowsMoveTheFocusToTheNearestButtonThatWayAndStayInsideAPanel) {
@@ -171,6 +185,36 @@ TEST_F(Keys, EnterPressesTheFocusedButtonAndLockedLevelsCannotBeReached) {
   EXPECT_EQ(focused(), "level2");
   key(MenuKey::Enter);
   EXPECT_EQ(PracticeLevels::levelNo, 2);
+}
+
+TEST_F(Keys, APanelOverPlayStartsTheKeysOnItsLikelyAnswer) {
+  struct Case {
+    const char* panel;
+    const char* focus;
+    const char* enterLoads;
+  };
+  for (const Case& c : {Case{"completepanel", "next", "PraticeLevelSelection"}, Case{"failPanel", "restart", "Practice"}}) {
+    SCOPED_TRACE(c.panel);
+    PracticeLevels::levelNo = 1;
+    w.load("Practice");
+    w.frames(2);
+    key(MenuKey::Down);  // the keys drive: the focus stays hidden and on nothing
+    if (std::string(c.panel) == "completepanel") {
+      for (const char* z : {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"})
+        w.trigger(std::string("lv1/") + z, "car1");
+      w.frames(202);
+    } else {
+      w.collide("car1", "lv1/wall1");
+      w.frames(92);
+    }
+    ASSERT_TRUE(shown(c.panel));
+    w.back(1);  // as when a full-screen ad is closed
+    EXPECT_EQ(focused(), c.focus);
+    key(MenuKey::Enter);
+    w.frames(1);
+    EXPECT_EQ(scene(), c.enterLoads);
+    EXPECT_FALSE(PlayerDetection::Over) << "a fresh scene";
+  }
 }
 
 TEST_F(Keys, ThePauseKeyPausesAndResumesPlayButArrowsAndEnterDriveThere) {

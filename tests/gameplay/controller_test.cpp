@@ -249,6 +249,42 @@ TEST_F(Failure, ATrafficCarMarksEveryBodyAndOtherObjectsChangeNothing) {
   EXPECT_TRUE(shown("failPanel"));
 }
 
+TEST_F(Failure, ThePanelSaysWhatTheFirstCrashWasInto) {
+  struct Case {
+    int level;
+    const char* hit;
+    const char* says;
+  };
+  for (const Case& c : {
+           Case{1, "wall1", "You touched the fence"},
+           Case{22, "wall1", "You touched the wall"},
+           Case{42, "pillar3", "You touched a pillar"},
+           Case{63, "jerseyBarrier1", "You touched the barrier"},
+           Case{63, "parkedCar2", "You touched a parked car"},
+           Case{63, "cone1", "You touched a cone"},
+           Case{46, "trafficCar1", "A car hit you"},
+       }) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + c.hit);
+    play(c.level);
+    std::string lv = "lv" + std::to_string(c.level) + "/";
+    world.collide("car1", lv + c.hit);
+    world.collide("car1", obstacle().path());  // a second crash does not change the story
+    world.frames(91);
+    ASSERT_TRUE(shown("failPanel"));
+    EXPECT_EQ(world.obj("failPanel/reason").label().text(), c.says);
+  }
+  // Against a traffic car, whoever closed in faster did the hitting.
+  for (bool weDrove : {true, false}) {
+    play(46);
+    SceneObject car = world.obj("car1"), them = world.obj("lv46/trafficCar1");
+    Vec3 toThem = (them.position() - car.position()).normalized() * 5.0f;
+    car.rigidBody().setVelocity(weDrove ? toThem : Vec3{});
+    them.rigidBody().setVelocity(weDrove ? Vec3{} : -toThem);
+    world.collide("car1", them.path());
+    EXPECT_EQ(world.obj("failPanel/reason").label().text(), weDrove ? "You drove into a car" : "A car hit you");
+  }
+}
+
 TEST_F(Failure, OnlyTheHitObstacleIsMarked) {
   play(45);
   SceneObject hit = obstacle();

@@ -180,10 +180,10 @@ std::optional<ScreenRect> HouseAdService::actionButton(float w, float h) const {
   return actionOn(interstitialCard(w, h));
 }
 
-std::vector<AdQuad> HouseAdService::drawList(float w, float h) const {
+std::vector<AdQuad> HouseAdService::drawList(float w, float h, bool banners) const {
   std::vector<AdQuad> out;
   for (BannerSlot slot : kAllBannerSlots)
-    if (visible_[size_t(slot)]) drawBanner(slot, w, h, out);
+    if (banners && visible_[size_t(slot)]) drawBanner(slot, w, h, out);
   if (open_) drawInterstitial(w, h, out);
   return out;
 }

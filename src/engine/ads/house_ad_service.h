@@ -74,8 +74,9 @@ class HouseAdService final : public AdService {
   // closed a full-screen ad stays with the ad until it is let go.
   bool handleBack();
 
-  // Everything to draw over the game, back to front.
-  std::vector<AdQuad> drawList(float screenW, float screenH) const;
+  // Everything to draw over the game, back to front; without banners while the game shows
+  // something they must not cover (the crash replay).
+  std::vector<AdQuad> drawList(float screenW, float screenH, bool banners = true) const;
   std::vector<BannerSlot> visibleBanners() const;  // in BannerSlot order
   int interstitialsShown() const { return shown_; }
 

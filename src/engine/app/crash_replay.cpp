@@ -1,5 +1,7 @@
 #include "engine/app/crash_replay.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/render/renderer.h"
@@ -101,40 +103,183 @@ std::optional<Vec3> CrashReplay::contactPoint() const {
   return crash_->point;
 }
 
-void CrashReplay::aimCamera(Scene& scene) {
-  // From the side of the line between the two parties, far enough back to hold both.
-  Vec3 a = scene.worldPosition(player_), b = crash_->point;
+std::optional<CrashReplay::Pose> CrashReplay::at(double moment, size_t body) const {
+  int64_t t0 = int64_t(std::floor(moment));
+  float f = float(moment - double(t0));
+  const Pose *p = kept(t0, body), *q = kept(t0 + 1, body);
+  if (!p) return std::nullopt;
+  if (!q) q = p;
+  return Pose{p->position * (1 - f) + q->position * f, blend(p->rotation, q->rotation, f)};
+}
+
+CrashReplay::Ball CrashReplay::ballOf(Scene& scene, uint32_t object) const {
+  Ball ball;
   for (size_t i = 0; i < bodies_.size(); ++i)
-    if (const Pose* p = kept(crash_->tick, i)) {
-      if (bodies_[i] == player_) a = p->position;
-      if (bodies_[i] == crash_->other) b = p->position;  // a moving party: its body, not the point
+    if (bodies_[i] == object) ball.body = i;
+  bool moves = ball.body != SIZE_MAX;
+  Vec3 origin = scene.worldPosition(object);
+  Quat toLocal = scene.worldRotation(object).inverse();
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
+  std::vector<uint32_t> open{object};
+  while (!open.empty()) {
+    uint32_t o = open.back();
+    open.pop_back();
+    const ObjectData& d = scene.data(o);
+    if (o != object && d.rigidBody) continue;  // another body's parts are its own
+    for (uint32_t c : d.children) open.push_back(c);
+    Vec3 s = scene.worldScale(o);
+    for (const ColliderData& c : d.colliders) {
+      if (c.trigger || c.shape == ColliderShape::Mesh) continue;
+      Vec3 half = c.shape == ColliderShape::Box       ? c.size * 0.5f
+                  : c.shape == ColliderShape::Capsule ? Vec3{c.radius, std::max(c.height / 2, c.radius), c.radius}
+                                                      : Vec3{c.radius, c.radius, c.radius};
+      for (int k = 0; k < 8; ++k) {
+        Vec3 corner{k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y, k & 4 ? half.z : -half.z};
+        corner = c.center + corner;
+        Vec3 p = scene.worldPosition(o) + scene.worldRotation(o).rotate({corner.x * s.x, corner.y * s.y, corner.z * s.z});
+        if (moves) p = toLocal.rotate(p - origin);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
     }
-  Vec3 mid = (a + b) * 0.5f, along = b - a;
+  }
+  if (lo.x > hi.x) {  // nothing solid to measure: a car's size round its origin
+    ball.center = moves ? Vec3{0, 0.7f, 0} : origin;
+    ball.radius = 2.5f;
+    return ball;
+  }
+  ball.center = (lo + hi) * 0.5f;
+  ball.radius = (hi - lo).length() * 0.5f;
+  return ball;
+}
+
+bool CrashReplay::balls(double moment, Vec3& a, float& ra, Vec3& b, float& rb) const {
+  auto place = [&](const Ball& ball, Vec3& out) {
+    if (ball.body == SIZE_MAX) {
+      out = ball.center;
+      return true;
+    }
+    auto p = at(moment, ball.body);
+    if (p) out = p->position + p->rotation.rotate(ball.center);
+    return p.has_value();
+  };
+  ra = car_.radius;
+  rb = other_.radius;
+  return place(car_, a) && place(other_, b);
+}
+
+CrashReplay::Pose CrashReplay::eyeAt(double moment, Vec3 direction, bool underCeiling) const {
+  Vec3 a, b;
+  float ra = 0, rb = 0;
+  if (!balls(moment, a, ra, b, rb)) return {};
+  // The smallest ball round both parties, held in the middle of the view.
+  Vec3 d = b - a;
+  float len = d.length();
+  Vec3 c = a;
+  float r = ra;
+  if (len + rb <= ra) {
+  } else if (len + ra <= rb) {
+    c = b, r = rb;
+  } else {
+    r = (len + ra + rb) / 2;
+    c = a + d * ((r - ra) / len);
+  }
+  float far = r / std::sin(halfFov_ * kFill);
+  Vec3 eye = c + direction * far;
+  if (underCeiling && ceiling_ && eye.y > *ceiling_) {
+    // As far off, but lower: under the ceiling, looking across.
+    float dy = std::max(*ceiling_ - c.y, 0.0f);
+    Vec3 flat{direction.x, 0, direction.z};
+    flat = flat.length() > 1e-3f ? flat.normalized() : Vec3{1, 0, 0};
+    eye = c + flat * std::sqrt(std::max(far * far - dy * dy, 0.0f)) + Vec3::up() * dy;
+  }
+  return {eye, Quat::lookRotation(c - eye)};
+}
+
+void CrashReplay::aimCamera(Scene& scene) {
+  car_ = ballOf(scene, player_);
+  other_ = ballOf(scene, crash_->other);
+  if (other_.body == SIZE_MAX && other_.radius > 3) other_ = {crash_->point, 1.0f, SIZE_MAX};  // a long wall: where it was hit
+  if (auto cam = activeCamera(scene); cam && scene.data(*cam).camera)
+    halfFov_ = std::clamp(scene.data(*cam).camera->fov, 20.0f, 120.0f) * 0.5f * kDegToRad;
+  ceiling_.reset();
+  if (SceneObject c = scene.find("ceiling"); c && c.position().y > crash_->point.y) ceiling_ = c.position().y - 0.4f;
+
+  // Start where the parties were close enough to share the view at a size one can read.
+  Vec3 a, b;
+  float ra, rb;
+  while (moment_ < double(crash_->tick) && balls(moment_, a, ra, b, rb) && distance(a, b) - ra - rb > kApproach)
+    moment_ += 1;
+
+  // From the side of the line between them, or whichever way round sees them past the
+  // pillars, walls and parked cars in between.
+  Vec3 along{1, 0, 0};
+  if (balls(double(crash_->tick), a, ra, b, rb)) along = b - a;
   along.y = 0;
-  Vec3 side = along.length() > 0.1f ? cross(Vec3::up(), along).normalized() : Vec3{1, 0, 0};
-  float reach = std::max(7.0f, along.length() * 1.4f + 5.0f);
-  Vec3 eye = mid + side * reach + Vec3::up() * (reach * 0.55f);
-  eye_ = {eye, Quat::lookRotation(mid - eye)};
+  if (along.length() < 0.1f) along = scene.worldRotation(player_).rotate(Vec3::forward());
+  along.y = 0;
+  Vec3 side = along.length() > 1e-3f ? cross(Vec3::up(), along).normalized() : Vec3{1, 0, 0};
+  const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
+  auto belongs = [&](SceneObject o, uint32_t party) {
+    for (uint32_t i = o.index(); o && i != kNoObject; i = scene.data(i).parent)
+      if (i == party) return true;
+    return false;
+  };
+  auto blocked = [&](Vec3 from, Vec3 to) {
+    Vec3 span = to - from;
+    RaycastHit hit;
+    if (!physics || span.length() < 0.1f || !physics->raycast(from, span, span.length(), &hit)) return false;
+    return !belongs(hit.object, player_) && !belongs(hit.object, crash_->other);
+  };
+  // Under a basement's ceiling first; where pillars hide them there, from above it, which
+  // the ceiling does not hide (it shows only its underside).
+  static constexpr float kTurns[] = {0, 180, 35, -35, 145, -145, 70, -70, 110, -110};
+  int best = INT32_MAX;
+  double first = moment_, last = double(crash_->tick + kAfter);
+  for (bool under : {true, false}) {
+    if (!under && !ceiling_) break;
+    for (float up : {35.0f, 60.0f, 80.0f})
+      for (float turn : kTurns) {
+        Vec3 flat = Quat::fromEuler({0, turn, 0}).rotate(side);
+        Vec3 dir = (flat * std::cos(up * kDegToRad) + Vec3::up() * std::sin(up * kDegToRad)).normalized();
+        int hidden = 0;
+        for (int k = 0; k <= 7 && physics; ++k) {
+          double m = first + (last - first) * k / 7;
+          if (!balls(m, a, ra, b, rb)) continue;
+          Pose eye = eyeAt(m, dir, under);
+          // A camera behind a wall sees nothing; one that sees a party past something, less.
+          // The car counts at both its ends as well as its middle.
+          hidden += 3 * blocked((a + b) * 0.5f, eye.position) + blocked(eye.position, a) + blocked(eye.position, b);
+          if (auto car = at(m, car_.body)) {
+            Vec3 reach = car->rotation.rotate(Vec3::forward()) * (car_.radius * 0.7f);
+            hidden += blocked(eye.position, a + reach) + blocked(eye.position, a - reach);
+          }
+        }
+        if (hidden < best) {
+          best = hidden;
+          view_ = dir;
+          underCeiling_ = under;
+        }
+      }
+  }
 }
 
 void CrashReplay::apply(Scene& scene) {
   saved_.clear();
   if (!playing_ || &scene != scene_) return;
-  int64_t t0 = int64_t(std::floor(moment_));
-  float f = float(moment_ - double(t0));
   for (size_t i = 0; i < bodies_.size(); ++i) {
-    const Pose *p = kept(t0, i), *q = kept(t0 + 1, i);
+    auto p = at(moment_, i);
     if (!p) continue;
-    if (!q) q = p;
     uint32_t o = bodies_[i];
     saved_.push_back({o, {scene.data(o).localPosition, scene.data(o).localRotation}});
-    scene.setWorldPosition(o, p->position * (1 - f) + q->position * f, false);
-    scene.setWorldRotation(o, blend(p->rotation, q->rotation, f), false);
+    scene.setWorldPosition(o, p->position, false);
+    scene.setWorldRotation(o, p->rotation, false);
   }
   if (auto cam = activeCamera(scene)) {
+    Pose eye = eyeAt(moment_, view_, underCeiling_);
     saved_.push_back({*cam, {scene.data(*cam).localPosition, scene.data(*cam).localRotation}});
-    scene.setWorldPosition(*cam, eye_.position, false);
-    scene.setWorldRotation(*cam, eye_.rotation, false);
+    scene.setWorldPosition(*cam, eye.position, false);
+    scene.setWorldRotation(*cam, eye.rotation, false);
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The moment of a crash, shown again: every moving body's pose is kept for the last few
 // seconds, tick by tick; when the fail panel comes up after the player car's crash, the
-// drawn scene replays them in slow motion from a camera that sees both parties, with the
-// point of contact marked, until it ends or the player presses anything.
+// drawn scene replays them in slow motion from a camera that keeps both parties in view in
+// every frame, with the point of contact marked, until it ends or the player presses anything.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +18,11 @@ class CrashReplay final : public System {
   static constexpr int kBefore = 150;  // ticks shown before the contact: two and a half seconds
   static constexpr int kAfter = 30;    // and after it
   static constexpr int kSlowdown = 4;  // ticks of the game per replayed tick
+  // The replay starts once the parties were this close (metres between their outlines), so
+  // a long run-up does not shrink them to specks.
+  static constexpr float kApproach = 8;
+  // The share of the camera's half-height that the two parties fill at most.
+  static constexpr float kFill = 0.75f;
 
   void sceneLoaded(Scene& scene) override;
   void sceneUnloading(Scene& scene) override;
@@ -36,6 +41,8 @@ class CrashReplay final : public System {
   bool playing() const { return playing_; }
   // The replayed moment, in ticks since the scene loaded (fractions between ticks).
   double moment() const { return moment_; }
+  // The tick the replay ends at, once there is a crash to show.
+  double lastMoment() const { return crash_ ? double(crash_->tick + kAfter) : 0; }
   std::optional<Vec3> contactPoint() const;
   // While playing, puts the kept poses of the replayed moment and the replay camera on the
   // scene for drawing; restore() puts the tick's own back.
@@ -52,8 +59,19 @@ class CrashReplay final : public System {
     uint32_t other = kNoObject;
     Vec3 point;
   };
+  // A party's ball in its own frame (a moving body) or in the world (what stands still).
+  struct Ball {
+    Vec3 center;
+    float radius = 0;
+    size_t body = SIZE_MAX;  // its index in bodies_, when it moves
+  };
   void record(Scene& scene);
   const Pose* kept(int64_t tick, size_t body) const;
+  std::optional<Pose> at(double moment, size_t body) const;
+  Ball ballOf(Scene& scene, uint32_t object) const;
+  // Where each party's ball is at that moment of the replay, in the world.
+  bool balls(double moment, Vec3& a, float& ra, Vec3& b, float& rb) const;
+  Pose eyeAt(double moment, Vec3 direction, bool underCeiling) const;
   void aimCamera(Scene& scene);
 
   const Scene* scene_ = nullptr;
@@ -66,7 +84,11 @@ class CrashReplay final : public System {
   std::optional<Crash> lastContact_, crash_;
   int afterLeft_ = 0;
   double moment_ = 0;
-  Pose eye_;
+  Ball car_, other_;
+  Vec3 view_{0, 0.5f, 1};           // from the parties towards the camera, a unit vector
+  float halfFov_ = 30 * kDegToRad;  // the camera's vertical half-angle
+  std::optional<float> ceiling_;    // the height of a basement's ceiling, less a margin
+  bool underCeiling_ = true;        // the camera keeps below it
   std::vector<std::pair<uint32_t, Pose>> saved_;
 };
 

@@ -205,11 +205,19 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     return std::nullopt;
   }
   if (cmd == "teleport") {
-    if (args != 5) return usage("teleport NAME X Y Z HEADING");
+    if (args != 5 && args != 2) return usage("teleport NAME X Y Z HEADING, or teleport NAME ONTO");
     SceneObject o = object(w[1]);
     if (!o) return "no object named \"" + w[1] + "\"";
     double v[4];
-    for (int i = 0; i < 4; ++i) {
+    if (args == 2) {
+      // Onto another object: its place and heading now, posted as numbers so a recording holds them.
+      SceneObject at = object(w[2]);
+      if (!at) return "no object named \"" + w[2] + "\"";
+      Vec3 p = at.position(), f = at.forward();
+      v[0] = p.x, v[1] = p.y, v[2] = p.z;
+      v[3] = std::atan2(f.x, f.z) / kDegToRad;
+    }
+    for (int i = 0; i < 4 && args == 5; ++i) {
       auto n = toNum(w[size_t(i) + 2]);
       if (!n) return "teleport needs numbers for X Y Z HEADING";
       if (std::fabs(*n) > kMaxTeleport) return "teleport needs X Y Z HEADING within 1000000 of 0";

@@ -409,7 +409,9 @@ class SdlWindow final : public Window {
         if (auto f = engine_.focus().shown(*scene, engine_.ui()))
           if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list_, *r, std::max(3.0f, 8 * engine_.ui().scale()));
       }
-      if (HouseAdService* ads = HouseAdService::current()) appendAds(list_, ads->drawList(float(drawW_), float(drawH_)));
+      // The replay is the one thing on screen: its banners wait until the panel shows.
+      if (HouseAdService* ads = HouseAdService::current())
+        appendAds(list_, ads->drawList(float(drawW_), float(drawH_), !view_.replayingCrash));
       appendNotice(list_, engine_.app().notice, float(drawW_), float(drawH_));
       painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
     }

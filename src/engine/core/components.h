@@ -122,6 +122,7 @@ struct LabelData {
 struct ButtonData {
   std::string binding;     // "Class.operation"
   bool interactable = true;
+  bool defaultFocus = false;  // the one keys start on when its panel opens
   bool pressed = false;    // held down right now (drawn highlighted)
   // Resolved at load: which behaviour runs the operation.
   uint32_t targetObject = 0;

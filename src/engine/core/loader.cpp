@@ -49,7 +49,7 @@ std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
       {"vehicleCamera",
        {{"mode", K::String, {"chase", "top", "driver", "side"}}, {"distance", K::Number},
         {"height", K::Number}, {"lookHeight", K::Number}, {"lookAhead", K::Number},
-        {"offset", K::Vec3}, {"smooth", K::Number}}},
+        {"offset", K::Vec3}, {"smooth", K::Number}, {"fade", K::Strings}}},
       {"traffic",
        {{"route", K::StringOrNull}, {"speed", K::Number}, {"motorTorque", K::Number},
         {"brakeTorque", K::Number}, {"maxSteer", K::Number}, {"steerRate", K::Number},
@@ -625,10 +625,11 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
         if (j.contains("raycastTarget")) l.raycastTarget = boolean(j["raycastTarget"], k.at("raycastTarget"));
         d.label = l;
       } else if (kind == "button") {
-        checkKeys(j, k, {"onClick", "interactable"});
+        checkKeys(j, k, {"onClick", "interactable", "defaultFocus"});
         ButtonData b;
         if (j.contains("onClick")) b.binding = str(j["onClick"], k.at("onClick"));
         if (j.contains("interactable")) b.interactable = boolean(j["interactable"], k.at("interactable"));
+        if (j.contains("defaultFocus")) b.defaultFocus = boolean(j["defaultFocus"], k.at("defaultFocus"));
         d.button = b;
         if (!b.binding.empty()) pending.buttons.push_back({i, k.at("onClick").ptr});
       } else if (kind == "canvas") {

@@ -21,6 +21,12 @@ std::vector<uint32_t> MenuFocus::reachable(const Scene& scene, const UiLayout& l
   return out;
 }
 
+uint32_t MenuFocus::first(const Scene& scene, const std::vector<uint32_t>& buttons) {
+  for (uint32_t i : buttons)
+    if (scene.data(i).button->defaultFocus) return i;
+  return buttons.front();
+}
+
 bool MenuFocus::drivingControlsShown(const Scene& scene) {
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
@@ -44,7 +50,7 @@ std::optional<uint32_t> MenuFocus::shown(const Scene& scene, const UiLayout& lay
   // The focused button went (a panel opened over it): show the one Enter would press.
   auto buttons = reachable(scene, layout);
   if (buttons.empty()) return std::nullopt;
-  return buttons.front();
+  return first(scene, buttons);
 }
 
 bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
@@ -74,17 +80,17 @@ bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
   if (buttons.empty() || drivingControlsShown(scene)) return false;
   bool had = valid(scene, layout);
   if (key == MenuKey::Enter) {
-    // With nothing focused, Enter takes the first button: a panel's answer comes first.
-    if (!had) focusOn(buttons.front());
+    // With nothing focused, Enter takes the panel's safe answer, else the first button.
+    if (!had) focusOn(first(scene, buttons));
     visible_ = true;
     scene.press(object_);
     return true;
   }
   if (!visible_) {  // the first arrow only shows where the focus is
-    focusOn(had ? object_ : buttons.front());
+    focusOn(had ? object_ : first(scene, buttons));
     return true;
   }
-  if (!had) focusOn(buttons.front());  // moving on from the one shown
+  if (!had) focusOn(first(scene, buttons));  // moving on from the one shown
   Vec2 dir = key == MenuKey::Up ? Vec2{0, -1} : key == MenuKey::Down ? Vec2{0, 1}
            : key == MenuKey::Left ? Vec2{-1, 0} : Vec2{1, 0};
   Vec2 from = layout.rectOf(scene, object_)->center();

@@ -28,6 +28,8 @@ class MenuFocus {
   static bool drivingControlsShown(const Scene& scene);
 
  private:
+  // Where the keys start among these: the button marked defaultFocus, else the first.
+  static uint32_t first(const Scene& scene, const std::vector<uint32_t>& buttons);
   bool valid(const Scene& scene, const UiLayout& layout) const;
 
   const Scene* scene_ = nullptr;

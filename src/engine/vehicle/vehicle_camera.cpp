@@ -11,16 +11,16 @@ CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const
   CameraRig r;
   nlohmann::json none = nlohmann::json::object();
   const nlohmann::json& c = j.is_null() ? none : j;
-  if (!componentObject(c, where, {"mode", "distance", "height", "lookHeight", "lookAhead", "offset", "smooth"}))
+  if (!componentObject(c, where, {"mode", "distance", "height", "lookHeight", "lookAhead", "offset", "smooth", "fade"}))
     return r;
   std::string mode = name == "driveCam1" ? "top" : name == "driveCam2" ? "driver" : name == "driveCam3" ? "side" : "chase";
   readString(c, "mode", mode, where);
   if (mode == "top") {
-    r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5};
+    r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5, {}};
   } else if (mode == "driver") {
-    r = {CameraMode::Driver, 0, 0, 1.1f, 10.0f, {-0.35f, 1.2f, 0.2f}, 0};
+    r = {CameraMode::Driver, 0, 0, 1.1f, 10.0f, {-0.35f, 1.2f, 0.2f}, 0, {}};
   } else if (mode == "side") {
-    r = {CameraMode::Side, 7.0f, 1.1f, 0.6f, 0.0f, {}, 4};
+    r = {CameraMode::Side, 7.0f, 1.1f, 0.6f, 0.0f, {}, 4, {}};
   } else if (mode != "chase") {
     Log::write(where + "/mode: expected \"chase\", \"top\", \"driver\" or \"side\"; chase used");
   }
@@ -29,6 +29,13 @@ CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const
   readNumber(c, "lookHeight", r.lookHeight, where, -1000, 1000);
   readNumber(c, "lookAhead", r.lookAhead, where, -1000, 1000);
   readNumber(c, "smooth", r.smooth, where, 0, 1000);
+  if (c.contains("fade")) {
+    if (c["fade"].is_array())
+      for (const auto& n : c["fade"])
+        if (n.is_string()) r.fade.push_back(n.get<std::string>());
+    if (!c["fade"].is_array() || r.fade.size() != c["fade"].size())
+      Log::write(where + "/fade: expected an array of object names");
+  }
   if (c.contains("offset")) {
     const auto& o = c["offset"];
     if (o.is_array() && o.size() == 3 && o[0].is_number() && o[1].is_number() && o[2].is_number())
@@ -39,7 +46,7 @@ CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const
   return r;
 }
 
-CameraPose cameraTarget(const CameraRig& rig, Vec3 car, Quat carRot) {
+CameraPose cameraTarget(const CameraRig& rig, Vec3 car, Quat carRot, float side, float turn, float lift) {
   // Chase, top and side views turn with the car's heading only, not its pitch or roll.
   Vec3 f = carRot.rotate(Vec3::forward());
   Vec3 flat{f.x, 0, f.z};
@@ -50,11 +57,13 @@ CameraPose cameraTarget(const CameraRig& rig, Vec3 car, Quat carRot) {
   switch (rig.mode) {
     case CameraMode::Chase:
     case CameraMode::Top:
-      p.position = car - flat * rig.distance + Vec3::up() * rig.height;
+      p.position = car - flat * rig.distance + Vec3::up() * (rig.height + lift);
       break;
-    case CameraMode::Side:
-      p.position = car + right * rig.distance - flat * (rig.distance * 0.35f) + Vec3::up() * rig.height;
+    case CameraMode::Side: {
+      Vec3 out = right * (rig.distance * side) - flat * (rig.distance * 0.35f);
+      p.position = car + Quat::fromEuler({0, side * turn, 0}).rotate(out) + Vec3::up() * (rig.height + lift);
       break;
+    }
     case CameraMode::Driver:
       p.position = car + carRot.rotate(rig.offset);
       p.rotation = carRot;
@@ -79,22 +88,75 @@ CameraPose followTarget(const CameraPose& cur, const CameraPose& target, float s
   return p;
 }
 
+CarBox carBox(const Scene& scene, uint32_t car) {
+  CarBox box;
+  Vec3 origin = scene.worldPosition(car);
+  Quat toCar = scene.worldRotation(car).inverse();
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
+  std::vector<uint32_t> open{car};
+  while (!open.empty()) {
+    uint32_t o = open.back();
+    open.pop_back();
+    const ObjectData& d = scene.data(o);
+    if (o != car && d.rigidBody) continue;  // another body's parts are its own
+    for (uint32_t c : d.children) open.push_back(c);
+    for (const ColliderData& c : d.colliders) {
+      if (c.trigger || c.shape != ColliderShape::Box) continue;
+      for (int k = 0; k < 8; ++k) {
+        Vec3 corner = c.center + Vec3{k & 1 ? c.size.x : -c.size.x, k & 2 ? c.size.y : -c.size.y,
+                                      k & 4 ? c.size.z : -c.size.z} * 0.5f;
+        Vec3 p = toCar.rotate(scene.worldPosition(o) + scene.worldRotation(o).rotate(corner) - origin);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+    }
+  }
+  if (lo.x <= hi.x) box = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+  return box;
+}
+
+void outlinePoints(const CarBox& box, Vec3 at, Quat rot, std::vector<Vec3>& out) {
+  out.clear();
+  Vec3 h = box.half * 0.9f;
+  // Each coordinate at -1, 0 or 1 with at least two of them at an end: 8 corners, 12 edge middles.
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      for (int z = -1; z <= 1; ++z) {
+        if ((x != 0) + (y != 0) + (z != 0) < 2) continue;
+        out.push_back(at + rot.rotate(box.center + Vec3{h.x * float(x), h.y * float(y), h.z * float(z)}));
+      }
+}
+
 void VehicleCameraSystem::sceneLoaded(Scene& scene) {
   scene_ = &scene;
   cams_.clear();
+  fades_.clear();
+  boxOf_ = kNoObject;
+  std::vector<std::string> faded;
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
     auto it = d.extra.find("vehicleCamera");
     if (it == d.extra.end()) continue;
-    cams_.push_back({i, d.generation,
-                     readCameraRig(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicleCamera", d.name),
-                     false});
+    Cam c{i, d.generation,
+          readCameraRig(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicleCamera", d.name)};
+    if (d.camera) c.tanHalfFov = std::tan(std::clamp(d.camera->fov, 10.0f, 150.0f) * 0.5f * kDegToRad);
+    cams_.push_back(std::move(c));
+    faded.insert(faded.end(), cams_.back().rig.fade.begin(), cams_.back().rig.fade.end());
+  }
+  if (faded.empty()) return;
+  for (uint32_t i : scene.hierarchyOrder()) {
+    const ObjectData& d = scene.data(i);
+    if (!d.renderer || std::find(faded.begin(), faded.end(), d.name) == faded.end()) continue;
+    Fade f{i, d.generation, {}, 1};
+    for (const MaterialData& m : d.renderer->materials) f.alpha.push_back(m.color.a);
+    fades_.push_back(std::move(f));
   }
 }
 
 void VehicleCameraSystem::sceneUnloading(Scene& scene) {
   if (scene_ != &scene) return;
   cams_.clear();
+  fades_.clear();
   scene_ = nullptr;
 }
 
@@ -106,9 +168,81 @@ void VehicleCameraSystem::lateUpdate(Scene& scene, float dt) {
   if (scene_ == &scene) place(scene, dt, false);
 }
 
+float VehicleCameraSystem::seen(const Scene& scene, uint32_t car, const Cam& cam, const CameraPose& pose) const {
+  const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
+  if (!physics || outline_.empty()) return 1;
+  Quat toView = pose.rotation.inverse();
+  float ty = cam.tanHalfFov * 0.95f, tx = ty * 4 / 3;
+  int clear = 0;
+  for (Vec3 p : outline_) {
+    Vec3 v = toView.rotate(p - pose.position);
+    if (v.z < 0.1f || std::fabs(v.x) > tx * v.z || std::fabs(v.y) > ty * v.z) continue;
+    Vec3 span = p - pose.position;
+    RaycastHit hit;
+    bool open = !physics->raycast(pose.position, span, span.length(), &hit);
+    // The car hiding its own far side is no obstacle.
+    for (uint32_t o = hit.object ? hit.object.index() : kNoObject; !open && o != kNoObject; o = scene.data(o).parent)
+      open = o == car;
+    clear += open;
+  }
+  return float(clear) / float(outline_.size());
+}
+
+CameraPose VehicleCameraSystem::viewFrom(const Scene& scene, const Cam& c, uint32_t car, float side, float turn,
+                                         float lift, float share) const {
+  CameraPose p = cameraTarget(c.rig, scene.worldPosition(car), scene.worldRotation(car), side, turn, lift);
+  const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
+  if (!physics) return p;
+  // The line from inside the car out to the camera: a wall on it pulls the camera in front of
+  // it, keeping the view's direction. The ray starts inside the car's body, which it passes.
+  Vec3 from = scene.worldPosition(car) + Vec3::up() * 1.0f;
+  Vec3 span = p.position - from;
+  float len = span.length() * share;
+  RaycastHit hit;
+  if (len > 0.5f && physics->raycast(from, span, len, &hit)) len = std::max(hit.distance - 0.3f, 0.3f);
+  if (len >= span.length() - 1e-4f) return p;
+  return {from + span.normalized() * len, Quat::lookRotation(p.rotation.rotate(Vec3::forward()))};
+}
+
+void VehicleCameraSystem::chooseView(const Scene& scene, Cam& c, uint32_t car) {
+  c.sinceChosen = 0;
+  c.share = 1;
+  float bestSeen = seen(scene, car, c, viewFrom(scene, c, car, c.side, c.turn, c.lift, 1));
+  if (bestSeen >= kEnoughSeen) return;
+  if (c.rig.mode == CameraMode::Side) {
+    // Where the view is open: the other side, swung round towards the rear or the front
+    // (out of a tight bay, towards the way in), then higher, over the cars alongside.
+    float side = c.side, turn = c.turn, lift = c.lift;
+    [&] {
+      for (float l : {0.0f, 1.5f})
+        for (float t : {0.0f, 45.0f, -45.0f, 70.0f})
+          for (float s : {c.side, -c.side}) {
+            if (s == c.side && t == c.turn && l == c.lift) continue;
+            float v = seen(scene, car, c, viewFrom(scene, c, car, s, t, l, 1));
+            // Another place takes the camera round the car: only for a clearly better view.
+            if (v > bestSeen + 0.1f) bestSeen = v, side = s, turn = t, lift = l;
+            if (bestSeen >= kEnoughSeen) return;
+          }
+    }();
+    c.side = side, c.turn = turn, c.lift = lift;
+    if (bestSeen >= kEnoughSeen) return;
+  }
+  // Still hidden: nearer along the same line, past what stands in between.
+  for (float share : {0.8f, 0.6f, 0.45f, 0.3f}) {
+    float v = seen(scene, car, c, viewFrom(scene, c, car, c.side, c.turn, c.lift, share));
+    if (v > bestSeen + 0.05f) bestSeen = v, c.share = share;  // nearer only for a clearly better view
+    if (bestSeen >= kEnoughSeen) break;
+  }
+}
+
 void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
   SceneObject car = scene.findWithTag("Player");
-  const Physics* physics = scene.services() ? scene.services()->physics : nullptr;
+  if (car && (car.index() != boxOf_ || car.generation() != boxGeneration_)) {
+    carBox_ = carBox(scene, car.index());
+    boxOf_ = car.index();
+    boxGeneration_ = car.generation();
+  }
+  const Cam* drawn = nullptr;
   for (Cam& c : cams_) {
     const ObjectData& d = scene.data(c.object);
     bool live = d.alive && d.generation == c.generation && scene.activeInHierarchy(c.object);
@@ -117,26 +251,69 @@ void VehicleCameraSystem::place(Scene& scene, float dt, bool snap) {
       continue;
     }
     Vec3 carAt = scene.worldPosition(car.index());
-    CameraPose target = cameraTarget(c.rig, carAt, scene.worldRotation(car.index()));
-    if (physics && c.rig.mode != CameraMode::Driver) {
-      // A wall between the car and the camera pulls the camera in front of it. The ray
-      // starts inside the car's body, which it then passes through.
-      Vec3 from = carAt + Vec3::up() * 1.0f;
-      Vec3 span = target.position - from;
-      float len = span.length();
-      RaycastHit hit;
-      if (len > 0.5f && physics->raycast(from, span, len, &hit)) {
-        Vec3 ahead = target.rotation.rotate(Vec3::forward());
-        target.position = from + span.normalized() * std::max(hit.distance - 0.3f, 0.3f);
-        Vec3 look = target.position + ahead * len;  // keep the view direction
-        target.rotation = Quat::lookRotation(look - target.position, Vec3::up());
+    Quat carRot = scene.worldRotation(car.index());
+    CameraPose target = cameraTarget(c.rig, carAt, carRot);
+    if (c.rig.mode != CameraMode::Driver) {
+      if (snap || !c.following || ++c.sinceChosen >= kChooseEvery) {
+        outlinePoints(carBox_, carAt, carRot, outline_);
+        chooseView(scene, c, car.index());
       }
+      target = viewFrom(scene, c, car.index(), c.side, c.turn, c.lift, c.share);
     }
     CameraPose cur{scene.worldPosition(c.object), scene.worldRotation(c.object)};
     CameraPose next = snap || !c.following ? target : followTarget(cur, target, c.rig.smooth, dt);
     scene.setWorldPosition(c.object, next.position);
     scene.setWorldRotation(c.object, next.rotation);
     c.following = true;
+    if (!drawn) drawn = &c;
+  }
+  fade(scene, drawn, car ? car.index() : kNoObject, dt, snap);
+}
+
+void VehicleCameraSystem::fade(Scene& scene, const Cam* drawn, uint32_t car, float dt, bool snap) {
+  if (fades_.empty()) return;
+  // The car's outline as the drawn camera sees it: a box of directions (tangents).
+  float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f}, nearest = 1e30f;
+  Vec3 eye;
+  Quat toView;
+  bool inFront = drawn && car != kNoObject;
+  if (inFront) {
+    eye = scene.worldPosition(drawn->object);
+    toView = scene.worldRotation(drawn->object).inverse();
+    Vec3 at = scene.worldPosition(car);
+    Quat rot = scene.worldRotation(car);
+    for (int k = 0; k < 8 && inFront; ++k) {
+      Vec3 corner = carBox_.center + Vec3{k & 1 ? carBox_.half.x : -carBox_.half.x, k & 2 ? carBox_.half.y : -carBox_.half.y,
+                                          k & 4 ? carBox_.half.z : -carBox_.half.z};
+      Vec3 v = toView.rotate(at + rot.rotate(corner) - eye);
+      inFront = v.z > 0.1f;
+      nearest = std::min(nearest, v.z);
+      for (int a = 0; a < 2; ++a) {
+        float t = (a ? v.y : v.x) / v.z;
+        lo[a] = std::min(lo[a], t), hi[a] = std::max(hi[a], t);
+      }
+    }
+  }
+  for (Fade& f : fades_) {
+    ObjectData& d = scene.data(f.object);
+    if (!d.alive || d.generation != f.generation || !d.renderer || !scene.activeInHierarchy(f.object)) continue;
+    float want = 1;
+    if (inFront && std::find(drawn->rig.fade.begin(), drawn->rig.fade.end(), d.name) != drawn->rig.fade.end()) {
+      Vec3 v = toView.rotate(scene.worldPosition(f.object) - eye);
+      if (v.z > 0.1f && v.z < nearest + 2) {
+        // How much of the object's disc lies over the car's outline: all of it fades it out.
+        float size = 0.5f;
+        for (const char* k : {"radius", "height", "x", "y", "z", "width", "length"})
+          if (auto p = d.renderer->params.find(k); p != d.renderer->params.end()) size = std::max(size, p->second * 0.6f);
+        float r = size / v.z, x = v.x / v.z, y = v.y / v.z;
+        float off = std::hypot(std::max({lo[0] - x, 0.0f, x - hi[0]}), std::max({lo[1] - y, 0.0f, y - hi[1]}));
+        float t = std::clamp(off / r, 0.0f, 1.0f);
+        want = kFaded + (1 - kFaded) * t * t * (3 - 2 * t);
+      }
+    }
+    f.shown = snap ? want : f.shown + (want - f.shown) * (1 - std::exp(-kFadeRate * std::max(dt, 0.0f)));
+    for (size_t m = 0; m < d.renderer->materials.size() && m < f.alpha.size(); ++m)
+      d.renderer->materials[m].color.a = f.alpha[m] * f.shown;
   }
 }
 

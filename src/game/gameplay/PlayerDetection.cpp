@@ -1,5 +1,7 @@
 #include "game/gameplay/PlayerDetection.h"
 
+#include "game/gameplay/crash_words.h"
+
 namespace pk {
 
 void PlayerDetection::start() {
@@ -8,6 +10,9 @@ void PlayerDetection::start() {
 }
 
 void PlayerDetection::onCollisionEnter(SceneObject other) {
+  // Named before the mark changes its look; the first crash is the one the panel tells of.
+  if (!Over && (other.layer() == 8 || other.compareTag("Traffic Car")) && hitLabel)
+    hitLabel.setText(crashWords(gameObject(), other));
   if (other.layer() == 8) {
     mark(other);
     Over = true;

@@ -34,9 +34,8 @@ void Menu::update() {
   }
   if (holdClosedSettings_ && !pressed) return;
   holdClosedSettings_ = false;
-  // A fresh press on the open exit panel answers it; a key held on keeps asking.
-  if (pressed && exitPanel.activeInHierarchy()) yes();
-  else exited();
+  // Only the panel's yes leaves: back, pressed again or held on, keeps asking.
+  exited();
 }
 
 void Menu::exited() {
