@@ -25,9 +25,9 @@ trap '[ "$BASHPID" = "$$" ] && { trap - ERR; web_failed "$STEP"; }' ERR
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
 if [ ! -f "$B/build.ninja" ] || [ "$(cat "$B/.prefix" 2>/dev/null)" != "$PREFIX" ]; then
   rm -f "$B/CMakeCache.txt"  # found libraries are cached; new ones are found afresh
-  emcmake cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  web_run "$STEP" emcmake cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
-    -DIMGUI_BACKENDS="$PREFIX/imgui/backends" -DIMGUI_BACKENDS_INCLUDE="$PREFIX/imgui" >> "$LOG" 2>&1
+    -DIMGUI_BACKENDS="$PREFIX/imgui/backends" -DIMGUI_BACKENDS_INCLUDE="$PREFIX/imgui"
   echo "$PREFIX" > "$B/.prefix"
 fi
 STEP="web_build: the game"

@@ -86,8 +86,8 @@ PREFIX="$WORK/prefix"  # installed here, moved to $FINAL when all is built
 mkdir -p "$WORK" "$PREFIX"
 LOG="$WORK/build.log"
 echo "web_libs: building ${PKGS[*]} for the web, once (a few minutes; log: $LOG)" >&2
-emcm() { emcmake cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-  -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >>"$LOG" 2>&1; }
+emcm() { web_run "$LABEL" emcmake cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@"; }
 N=0
 # A step that finished in an earlier, interrupted run is not done again.
 step() {

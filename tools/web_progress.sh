@@ -4,9 +4,14 @@
 
 # LABEL: reads a build's output on standard input.
 web_progress() {
-  local label=$1 last=-1 line done total pct
+  local label=$1 last=-1 checks=0 line done total pct
   while IFS= read -r line; do
     printf '%s\n' "$line" >> "$LOG"
+    if [[ $line == "-- "* ]]; then  # CMake's checks while configuring, each a compile
+      checks=$((checks + 1))
+      [ -t 2 ] && printf '\r\033[K%s: configuring (%d checks)' "$label" "$checks" >&2
+      continue
+    fi
     [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
     done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
     pct=$((done * 100 / total))
