@@ -590,6 +590,10 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     SDL_SetWindowIcon(win, surface);  // SDL copies the pixels
     SDL_FreeSurface(surface);
   }
+#ifndef __EMSCRIPTEN__
+  // The smallest phone's landscape: below it the buttons would be too small to hit.
+  SDL_SetWindowMinimumSize(win, 640, 360);
+#endif
   SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   auto w = std::make_unique<SdlWindow>(engine, win, gl);
