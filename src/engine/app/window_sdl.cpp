@@ -19,12 +19,16 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/ui_solid_fill.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_system.h"
 #include "engine/core/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/menu_focus.h"
 #include "engine/render/debug_lines.h"
 #include "engine/render/gl.h"
 #include "engine/render/render_scale.h"
@@ -79,8 +83,7 @@ class SdlWindow final : public Window {
     renderer_.reset();  // its GL objects go while the context is still current
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(win_);
-    // Sound too, when no device opened (see MixerAudio::open).
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);  // sound stays up: see Window::open
   }
 
   bool init(std::string* error) {
@@ -111,7 +114,7 @@ class SdlWindow final : public Window {
     watch.live = alive_;
     watch.started = [this](Scene& scene) {
       SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
-      renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
+      renderer_->prepare(scene, drawW_, drawH_, scale3d());
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
@@ -123,6 +126,14 @@ class SdlWindow final : public Window {
 
   bool pump(std::vector<InputEvent>& out) override {
     double t0 = now();
+#ifdef __EMSCRIPTEN__
+    // The page rests the game while its tab is hidden or it asks to turn the phone sideways.
+    setMinimized(EM_ASM_INT({ return Module.parkingResting && Module.parkingResting() ? 1 : 0; }) != 0);
+    pixelRatioScale_ = float(EM_ASM_DOUBLE({
+      var cap = Module.maxPixelRatio || 1.25;
+      return Math.min(1, cap / (window.devicePixelRatio || 1));
+    }));
+#endif
     SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
     int winW = 1, winH = 1;
     SDL_GetWindowSize(win_, &winW, &winH);
@@ -152,10 +163,12 @@ class SdlWindow final : public Window {
           return false;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+#ifndef __EMSCRIPTEN__  // a page says when it rests (above)
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) setMinimized(true);
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
               e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
             setMinimized(false);
+#endif
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -205,8 +218,11 @@ class SdlWindow final : public Window {
           pointer(K::PointerUp, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
         case SDL_CONTROLLERDEVICEADDED:
-          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
-            pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+            SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            pads_[id] = pad;
+            primePad(pad, id, out);
+          }
           break;
         case SDL_CONTROLLERDEVICEREMOVED:
           if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
@@ -258,7 +274,9 @@ class SdlWindow final : public Window {
   void render(const FrameView& view) override {
     view_ = view;
     if (minimized_) {
-      SDL_Delay(16);  // no vsync to wait on while hidden
+#ifndef __EMSCRIPTEN__
+      SDL_Delay(16);  // no vsync to wait on while hidden (a browser simply calls again later)
+#endif
       return;
     }
     double t0 = now();
@@ -277,6 +295,9 @@ class SdlWindow final : public Window {
     lastDraw_ = t0;
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
+#ifdef __EMSCRIPTEN__
+    PageProbe::drawn(renderer_->stats().scale);
+#endif
     renderScale().update(frameDelta * 1000);
     history_[historyNext_] = frameDelta * 1000;
     historyNext_ = (historyNext_ + 1) % history_.size();
@@ -305,6 +326,35 @@ class SdlWindow final : public Window {
     if (m == minimized_) return;
     minimized_ = m;
     if (audio_) audio_->pauseAll(m);
+    if (m) pauseLevel();
+  }
+
+  // A level left in the background is paused there, so coming back does not crash the car.
+  void pauseLevel() {
+    Scene* scene = engine_.scene();
+    if (!scene) return;
+    for (uint32_t i : MenuFocus::reachable(*scene, engine_.ui())) {
+      const std::string& b = scene->data(i).button->binding;
+      if (b.size() > 6 && b.compare(b.size() - 6, 6, ".pause") == 0) {
+        scene->press(i);
+        return;
+      }
+    }
+  }
+
+  // A pad's sticks as they are when it connects: SDL reports an axis only once it changes from
+  // its first reading, and a browser shows a pad only once it is used, mid-push.
+  static void primePad(SDL_GameController* pad, SDL_JoystickID id, std::vector<InputEvent>& out) {
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
+      auto axis = axisOf(Uint8(a));
+      if (!axis) continue;
+      InputEvent e;
+      e.kind = InputEvent::Kind::PadAxis;
+      e.device = id;
+      e.code = int32_t(*axis);
+      e.value = std::clamp(float(SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(a))) / 32767.0f, -1.0f, 1.0f);
+      out.push_back(e);
+    }
   }
 
   static std::optional<Key> keyOf(SDL_Scancode c) {
@@ -387,7 +437,7 @@ class SdlWindow final : public Window {
         rec.drawWireSphere(c, 0.9f);
         for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
       }
-      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, renderScale().scale());
+      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, scale3d());
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -488,6 +538,11 @@ class SdlWindow final : public Window {
   bool imgui_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   FrameView view_;
+  // The 3D view's share of the drawing buffer: the adaptive scale, and in a browser a cap on the
+  // pixels drawn per CSS pixel (Module.maxPixelRatio, 1.25 unless the page says otherwise);
+  // the UI keeps the screen's full density.
+  float scale3d() const { return renderScale().scale() * pixelRatioScale_; }
+  float pixelRatioScale_ = 1;
   bool paced_ = true, minimized_ = false, overlay_ = false, gizmos_ = false, bugReport_ = false;
   int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
@@ -523,6 +578,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  // Sound stays up until the process ends. Shutting SDL's ALSA backend down waits for its device
+  // watcher, which first reads ALSA's whole configuration once more (1.7 s on a desktop with the
+  // PulseAudio plugins): a SIGTERM would take that long to close the window.
+  static const bool soundKept = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  (void)soundKept;
 #ifdef __EMSCRIPTEN__
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
