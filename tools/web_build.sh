@@ -31,7 +31,7 @@ if [ ! -f "$B/build.ninja" ] || [ "$(cat "$B/.prefix" 2>/dev/null)" != "$PREFIX"
   echo "$PREFIX" > "$B/.prefix"
 fi
 STEP="web_build: the game"
-web_run "$STEP" cmake --build "$B" -j "${PARKING_WEB_JOBS:-4}" --target parking
+web_run "$STEP" cmake --build "$B" -j "${PARKING_WEB_JOBS:-${PARKING_JOBS:-4}}" --target parking
 
 STEP="web_build: the site"
 SITE=$B/site

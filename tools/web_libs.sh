@@ -9,7 +9,7 @@ set -euo pipefail -o errtrace
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/web_progress.sh"
 CACHE="${PARKING_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/parking-web}"
-JOBS="${PARKING_WEB_JOBS:-4}"
+JOBS="${PARKING_WEB_JOBS:-${PARKING_JOBS:-4}}"
 PKGS=(libsdl2 libsdl2-mixer bullet sqlite3 imgui)
 APTDIR="$CACHE/apt"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Serves the browser build's folder on every network address of this machine, so a phone on
 the same network can open it; prints the addresses. A file's .br or .gz copy beside it goes to a
-browser that accepts it, with Content-Encoding. Usage: web_serve.py SITE [PORT]
-(with no PORT: 8080, or the next free port after it)"""
+browser that accepts it, with Content-Encoding.
+Usage: web_serve.py [--bind ADDRESS] SITE [PORT]
+(with no PORT: 8080, or the next free port after it; PORT 0 takes any free port; --bind
+127.0.0.1 serves this machine alone)"""
 import errno
 import functools
 import http.server
@@ -74,11 +76,11 @@ def lan_addresses():
     return [a for a in out.split() if "." in a and not a.startswith("127.")]
 
 
-def bind(site, port, tries):
+def bind(site, address, port, tries):
     handler = functools.partial(Handler, directory=site)
     for p in range(port, port + tries):
         try:
-            return http.server.ThreadingHTTPServer(("0.0.0.0", p), handler)
+            return http.server.ThreadingHTTPServer((address, p), handler)
         except OSError as e:
             if e.errno != errno.EADDRINUSE or p == port + tries - 1:
                 raise
@@ -87,14 +89,18 @@ def bind(site, port, tries):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    address = "0.0.0.0"
+    if args[:1] == ["--bind"] and len(args) > 1:
+        address, args = args[1], args[2:]
+    if len(args) not in (1, 2) or not os.path.isdir(args[0]):
         sys.exit(__doc__)
-    site = sys.argv[1]
-    given = len(sys.argv) > 2
-    server = bind(site, int(sys.argv[2]) if given else 8080, 1 if given else 20)
+    site = args[0]
+    given = len(args) > 1
+    server = bind(site, address, int(args[1]) if given else 8080, 1 if given else 20)
     port = server.server_address[1]
     print(f"the game is at http://localhost:{port}/", flush=True)
-    for lan in lan_addresses():
+    for lan in lan_addresses() if address == "0.0.0.0" else []:
         print(f"on a phone on the same network: http://{lan}:{port}/", flush=True)
     print("(Ctrl+C stops it)", flush=True)
     try:

@@ -114,7 +114,7 @@ class SdlWindow final : public Window {
     watch.live = alive_;
     watch.started = [this](Scene& scene) {
       SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
-      renderer_->prepare(scene, drawW_, drawH_, scale3d());
+      renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
@@ -129,10 +129,6 @@ class SdlWindow final : public Window {
 #ifdef __EMSCRIPTEN__
     // The page rests the game while its tab is hidden or it asks to turn the phone sideways.
     setMinimized(EM_ASM_INT({ return Module.parkingResting && Module.parkingResting() ? 1 : 0; }) != 0);
-    pixelRatioScale_ = float(EM_ASM_DOUBLE({
-      var cap = Module.maxPixelRatio || 1.25;
-      return Math.min(1, cap / (window.devicePixelRatio || 1));
-    }));
 #endif
     SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
     int winW = 1, winH = 1;
@@ -437,7 +433,7 @@ class SdlWindow final : public Window {
         rec.drawWireSphere(c, 0.9f);
         for (Vec3 d : {Vec3{1.4f, 0, 0}, Vec3{0, 1.4f, 0}, Vec3{0, 0, 1.4f}}) rec.drawLine(c - d, c + d);
       }
-      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, scale3d());
+      renderer_->render(*scene, drawW_, drawH_, rec.lines, dt, renderScale().scale());
     } else {
       glClearColor(0.05f, 0.06f, 0.08f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -538,11 +534,6 @@ class SdlWindow final : public Window {
   bool imgui_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
   FrameView view_;
-  // The 3D view's share of the drawing buffer: the adaptive scale, and in a browser a cap on the
-  // pixels drawn per CSS pixel (Module.maxPixelRatio, 1.25 unless the page says otherwise);
-  // the UI keeps the screen's full density.
-  float scale3d() const { return renderScale().scale() * pixelRatioScale_; }
-  float pixelRatioScale_ = 1;
   bool paced_ = true, minimized_ = false, overlay_ = false, gizmos_ = false, bugReport_ = false;
   int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
