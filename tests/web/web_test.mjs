@@ -175,7 +175,10 @@ test('on the smallest phone every button is finger-sized, and leaving ends on a 
   await page.tap('close');
   await page.tap('exited');
   await fingerSized(page, 'the exit question at 640x360');
-  await page.tap('yes');
+  // Not page.tap: it waits for frames after the finger lifts, and the game ends on the lift.
+  await page.down(90, await page.centre('yes'));
+  await page.frames(3);
+  await page.up(90);
   await page.wait('!document.getElementById("ended").hidden', { what: 'the page saying the game has ended' });
   assert.match(await page.eval('document.getElementById("ended").textContent'), /You can close this tab/);
   const frames = (await page.stats()).frames;
