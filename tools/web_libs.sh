@@ -15,9 +15,9 @@ APTDIR="$CACHE/apt"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
 mkdir -p "$CACHE"
 LOG="$CACHE/apt.log"
-STEP="reading Debian's source lists"
+STEP="web_libs: reading Debian's source lists"
 # Only the script's own shell reports, once; the subshells it started fail into it.
-trap '[ "$BASHPID" = "$$" ] && { trap - ERR; web_failed "web_libs: $STEP"; }' ERR
+trap '[ "$BASHPID" = "$$" ] && { trap - ERR; web_failed "$STEP"; }' ERR
 exec 9>"$CACHE/lock"
 if ! flock -n 9; then
   echo "web_libs: another build of the libraries is running; waiting for it" >&2

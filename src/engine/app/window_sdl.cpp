@@ -19,6 +19,7 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
+#include "engine/app/pad_prime.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/app/page_probe.h"
 #endif
@@ -231,7 +232,7 @@ class SdlWindow final : public Window {
           }
           break;
         case SDL_CONTROLLERAXISMOTION:
-          if (auto axis = axisOf(e.caxis.axis)) {
+          if (auto axis = padAxisOf(e.caxis.axis)) {
             InputEvent a;
             a.kind = K::PadAxis;
             a.device = e.caxis.which;
@@ -338,21 +339,6 @@ class SdlWindow final : public Window {
     }
   }
 
-  // A pad's sticks as they are when it connects: SDL reports an axis only once it changes from
-  // its first reading, and a browser shows a pad only once it is used, mid-push.
-  static void primePad(SDL_GameController* pad, SDL_JoystickID id, std::vector<InputEvent>& out) {
-    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
-      auto axis = axisOf(Uint8(a));
-      if (!axis) continue;
-      InputEvent e;
-      e.kind = InputEvent::Kind::PadAxis;
-      e.device = id;
-      e.code = int32_t(*axis);
-      e.value = std::clamp(float(SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(a))) / 32767.0f, -1.0f, 1.0f);
-      out.push_back(e);
-    }
-  }
-
   static std::optional<Key> keyOf(SDL_Scancode c) {
     switch (c) {
       case SDL_SCANCODE_UP: case SDL_SCANCODE_W: return Key::Up;
@@ -364,15 +350,6 @@ class SdlWindow final : public Window {
       case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Enter;
       case SDL_SCANCODE_P: return Key::Pause;
       case SDL_SCANCODE_TAB: return Key::Tab;
-      default: return std::nullopt;
-    }
-  }
-  static std::optional<PadAxis> axisOf(Uint8 a) {
-    switch (a) {
-      case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
-      case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
-      case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
-      case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
       default: return std::nullopt;
     }
   }
