@@ -107,6 +107,29 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   assert.equal((await page.probe()).adCovers, false);
   await fingerSized(page, 'Road');
 
+  // Held upright, the phone asks to be turned: the level pauses and the game rests under the
+  // prompt. (Before driving: a car coasting into something meanwhile would end the level.)
+  await page.turn({ ...PHONE, width: PHONE.height, height: PHONE.width });
+  await page.wait('getComputedStyle(document.getElementById("turn")).display !== "none"', { what: 'the prompt to turn the phone' });
+  await sleep(300);
+  const resting = (await page.probe()).frame;
+  await sleep(1000);
+  assert.equal((await page.probe()).frame, resting, 'no ticks under the prompt');
+  assert.equal((await page.probe('pasuePanel')).active, true, 'the level paused');
+  await page.turn(PHONE);
+  await page.wait('getComputedStyle(document.getElementById("turn")).display === "none"', { what: 'the prompt to go' });
+  await page.frames(10);
+  assert.ok((await page.probe()).frame > resting, 'ticking again once turned back');
+  assert.equal((await page.probe('pasuePanel')).active, true, 'still paused until the player resumes');
+  await fingerSized(page, 'the pause panel');
+  await page.tap('pasuePanel/settings');
+  await page.wait(`(JSON.parse(Module.ccall('parking_probe', 'string', ['string'], ['settingsPanel'])) || {}).active`,
+    { what: 'the settings over the pause panel' });
+  await fingerSized(page, 'the settings over the pause panel');
+  await page.tap('settingsPanel/close');
+  await page.tap('resume');
+  assert.equal((await page.probe('pasuePanel')).active, false);
+
   // Gas held by one finger for a second and a half while another turns the wheel clockwise.
   const start = await page.probe('car1');
   const gas = await page.centre('gasPedal');
@@ -140,27 +163,6 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   const ms = stats.frameMs.slice(-100).sort((a, b) => a - b);
   console.log(JSON.stringify({ firstFrameMs: Math.round(stats.firstFrame), frameMsP50: ms[50]?.toFixed(2), frameMsP99: ms[98]?.toFixed(2) }));
 
-  // Held upright, the phone asks to be turned: the level pauses and the game rests under the prompt.
-  await page.turn({ ...PHONE, width: PHONE.height, height: PHONE.width });
-  await page.wait('getComputedStyle(document.getElementById("turn")).display !== "none"', { what: 'the prompt to turn the phone' });
-  await sleep(300);
-  const resting = (await page.probe()).frame;
-  await sleep(1000);
-  assert.equal((await page.probe()).frame, resting, 'no ticks under the prompt');
-  assert.equal((await page.probe('pasuePanel')).active, true, 'the level paused');
-  await page.turn(PHONE);
-  await page.wait('getComputedStyle(document.getElementById("turn")).display === "none"', { what: 'the prompt to go' });
-  await page.frames(10);
-  assert.ok((await page.probe()).frame > resting, 'ticking again once turned back');
-  assert.equal((await page.probe('pasuePanel')).active, true, 'still paused until the player resumes');
-  await fingerSized(page, 'the pause panel');
-  await page.tap('pasuePanel/settings');
-  await page.wait(`(JSON.parse(Module.ccall('parking_probe', 'string', ['string'], ['settingsPanel'])) || {}).active`,
-    { what: 'the settings over the pause panel' });
-  await fingerSized(page, 'the settings over the pause panel');
-  await page.tap('settingsPanel/close');
-  await page.tap('resume');
-  assert.equal((await page.probe('pasuePanel')).active, false);
   await page.close();
 });
 
