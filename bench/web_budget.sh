@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# The browser build's budgets, measured: download size (gzip), first frame after page load, and
-# Road 43's frame times beside the desktop window's (window_bench, when built). Run by hand.
+# The browser build's budgets, measured: the download as a phone receives it (brotli, else gzip),
+# the first frame after page load, Road 43's and Basement 22's frame times and 3D scale at a
+# phone's density (2400x1080 pixels, 2.5 a CSS pixel, in headless Chromium's software WebGL),
+# and the CPU an idle menu takes. Run by hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SITE=$(tools/web_build.sh)
-total=0
+raw=0 gz=0 br=0
+printf '%-22s %10s %10s %10s\n' file bytes gzip brotli
 for f in "$SITE"/*; do
-  z=$(gzip -9 -c "$f" | wc -c)
-  total=$((total + z))
-  printf '%-22s %9d bytes, %9d gzipped\n' "$(basename "$f")" "$(stat -c %s "$f")" "$z"
+  case $f in *.gz|*.br) continue ;; esac
+  s=$(stat -c %s "$f")
+  g=$(stat -c %s "$f.gz" 2>/dev/null || echo "$s")
+  b=$(stat -c %s "$f.br" 2>/dev/null || echo "$s")
+  raw=$((raw + s)) gz=$((gz + g)) br=$((br + b))
+  printf '%-22s %10d %10d %10d\n' "$(basename "$f")" "$s" "$g" "$b"
 done
 limit=$((15 * 1024 * 1024))
-echo "download: $total bytes gzipped (budget $limit: $([ $total -le $limit ] && echo within || echo OVER))"
+printf 'download: %d bytes, %d gzipped, %d with brotli (budget %d: %s)\n' "$raw" "$gz" "$br" "$limit" \
+  "$([ $br -le $limit ] && echo within || echo OVER)"
 NODE_DIR=build-web/node
 mkdir -p "$NODE_DIR"
 cp tests/web/package.json tests/web/package-lock.json tests/web/*.mjs bench/web_budget.mjs "$NODE_DIR/"
 [ -d "$NODE_DIR/node_modules" ] || (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-PARKING_WEB_SITE="$SITE" node "$NODE_DIR/web_budget.mjs"
-if [ -x build/bench/window_bench ]; then
-  echo "desktop, the same frames (window_bench):"
-  xvfb-run -a -s "-screen 0 1280x720x24" build/bench/window_bench --benchmark_filter=road43 2>/dev/null | grep road43 || true
-fi
+PARKING_WEB_SITE="$SITE" PARKING_WEB_SERVE="$PWD/tools/web_serve.py" node "$NODE_DIR/web_budget.mjs"

@@ -15,7 +15,7 @@ for arg in "$@"; do
     --tests) PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils desktop-file-utils appstream python3 python3-matplotlib) ;;
     # What only CI uses: the sanitizer and fuzzer builds (clang 14 and its runtimes).
     --ci) PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    --web) PACKAGES+=(emscripten dpkg-dev tcl python3 chromium nodejs npm) ;;
+    --web) PACKAGES+=(emscripten dpkg-dev tcl python3 chromium nodejs npm brotli gzip) ;;
   esac
 done
 missing=()

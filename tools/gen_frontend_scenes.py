@@ -4,12 +4,15 @@
 Run from the repository root: python3 tools/gen_frontend_scenes.py
 The files are committed; edit this script and run it again rather than editing them by hand.
 UI is laid out for the 1920x1080 reference, y down. The top-left and top-right corners
-(480x75) belong to the banners, so nothing that takes taps sits there.
+(480x75) belong to the banners, so nothing that takes taps sits there. Every button is at least
+150 reference pixels each way: 48 CSS pixels on the smallest phone's landscape (640x360); the
+layout holds from 1600 reference pixels across (a narrow window) to 940 down (a wide phone).
 """
 import json
 import os
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
+PREFABS = os.path.join(OUT, "..", "prefabs")
 
 INK = "#f4f6fb"
 PANEL = "#1f2d3d"
@@ -88,7 +91,7 @@ def title(text, y=85, size=84):
 
 def back_button(binding):
     # Below the top-left banner.
-    return button("back", binding, rect((0, 0), (40, 110), (150, 120), pivot=(0, 0)), "#33475c",
+    return button("back", binding, rect((0, 0), (40, 110), (150, 150), pivot=(0, 0)), "#33475c",
                   children=[image("icon", rect(size=(70, 70)), INK, shape="arrowLeft", taps=False)])
 
 
@@ -113,8 +116,8 @@ def popup(name, message, close=True, dim=True, active=False):
     kids = [label("message", message, rect((0.5, 0), (0, 70), (820, 180), pivot=(0.5, 0)), size=50)]
     if close:
         kids.append(button("backToPop", "CarSelection.backToPop",
-                           rect((0.5, 1), (0, -50), (300, 120), pivot=(0.5, 1)), GREEN, "OK"))
-    panel = image("panel", rect(size=(900, 420)), PANEL, kids, corner=36)
+                           rect((0.5, 1), (0, -40), (300, 150), pivot=(0.5, 1)), GREEN, "OK"))
+    panel = image("panel", rect(size=(900, 460)), PANEL, kids, corner=36)
     if not dim:
         panel["name"] = name
         panel["components"]["rect"] = rect((0.5, 0), (0, 230), (760, 150), pivot=(0.5, 0))
@@ -169,34 +172,34 @@ def boot():
 
 def menu():
     buttons = obj("buttons", children=[
-        button("play", "Menu.play", rect((0.5, 0.5), (0, 20), (560, 180)), GREEN, "PLAY", 96),
-        button("shop", "Menu.shop", rect((0.5, 0.5), (0, 230), (560, 130)), ORANGE, "GARAGE", 64),
-        button("more", "Menu.more", rect((0, 1), (60, -60), (330, 120), pivot=(0, 1)), BLUE,
+        button("play", "Menu.play", rect((0.5, 0.5), (0, -10), (560, 170)), GREEN, "PLAY", 96),
+        button("shop", "Menu.shop", rect((0.5, 0.5), (0, 165), (560, 150)), ORANGE, "GARAGE", 64),
+        button("more", "Menu.more", rect((0, 1), (60, -50), (330, 150), pivot=(0, 1)), BLUE,
                "MORE GAMES", 44),
-        button("rate", "Menu.rate", rect((0, 1), (420, -60), (260, 120), pivot=(0, 1)), PURPLE, None,
+        button("rate", "Menu.rate", rect((0, 1), (420, -50), (260, 150), pivot=(0, 1)), PURPLE, None,
                children=[image("star", rect((0, 0.5), (60, 0), (70, 70)), GOLD, shape="star", taps=False),
                          label("label", "RATE", rect((0, 0.5), (175, 0), (140, 80)), size=48)]),
-        button("Link", "Menu.Link", rect((1, 1), (-60, -60), (420, 170), pivot=(1, 1)), "#0e6e6e", None,
+        button("Link", "Menu.Link", rect((1, 1), (-60, -50), (420, 170), pivot=(1, 1)), "#0e6e6e", None,
                children=[label("new", "NEW GAME", rect((0.5, 0), (0, 20), (380, 50), pivot=(0.5, 0)),
                                size=34, color=GOLD),
                          label("label", "City Drive", rect((0.5, 1), (0, -25), (380, 70), pivot=(0.5, 1)),
                                size=56)]),
-        button("exited", "Menu.exited", rect((1, 0), (-40, 110), (120, 120), pivot=(1, 0)), RED, "X", 64,
+        button("exited", "Menu.exited", rect((1, 0), (-40, 100), (150, 150), pivot=(1, 0)), RED, "X", 72,
                shape="circle"),
-        button("settings", "SettingsPanel.open", rect((0.5, 0.5), (0, 385), (440, 110)), "#3d566e", "SETTINGS", 50),
+        button("settings", "SettingsPanel.open", rect((0.5, 0.5), (0, 330), (440, 150)), "#3d566e", "SETTINGS", 50),
     ])
     exit_panel = image("exitPanel", full(), DIM, [
         image("panel", rect(size=(920, 480)), PANEL, [
             label("question", "Leave the game?", rect((0.5, 0), (0, 70), (820, 120), pivot=(0.5, 0)), size=64),
-            button("yes", "Menu.yes", rect((0.5, 1), (-200, -60), (320, 130), pivot=(0.5, 1)), RED, "YES"),
-            button("no", "Menu.no", rect((0.5, 1), (200, -60), (320, 130), pivot=(0.5, 1)), GREEN, "NO",
+            button("yes", "Menu.yes", rect((0.5, 1), (-200, -50), (320, 150), pivot=(0.5, 1)), RED, "YES"),
+            button("no", "Menu.no", rect((0.5, 1), (200, -50), (320, 150), pivot=(0.5, 1)), GREEN, "NO",
                    default_focus=True),
         ], corner=36),
     ], active=False)
     canvas = obj("Canvas", {"canvas": {}}, [
         background("#143252"),
         label("title", "PARKING", rect((0.5, 0), (0, 100), (940, 190), pivot=(0.5, 0)), size=170, color=GOLD),
-        buttons, exit_panel, settings_panel(),
+        buttons, exit_panel, {"prefab": "settings_panel"},
     ])
     write("Menu", {
         "skybox": "sky",
@@ -214,49 +217,58 @@ def menu():
                             "muteLabel": "settingsPanel/muteLabel", "steeringLabel": "settingsPanel/steeringLabel",
                             "sensitivityBar": "settingsPanel/sensitivityBar/fill",
                             "sensitivityText": "settingsPanel/sensitivityText",
-                            "overlayLabel": "settingsPanel/overlayLabel", "click": "click"}},
+                            "overlayLabel": "settingsPanel/overlayLabel", "ghostLabel": "settingsPanel/ghostLabel",
+                            "click": "click"}},
                         {"class": "ADs_Script"}])],
     })
 
 
 def settings_panel():
-    """The player's settings over the menu: a row each, applied as soon as a button is pressed."""
+    """The player's settings over the menu and the pause panel (prefabs/settings_panel.json): a row
+    each, applied as soon as a button is pressed."""
     def at(x, y, w, h):
         return rect((0, 0), (x, y), (w, h), pivot=(0, 0))
 
     def toggle(name, binding, x, y, w, text):
-        return button(name, "SettingsPanel." + binding, at(x, y, w, 90), "#33475c",
-                      children=[label(name + "Label", text, size=46)], corner=24)
+        return button(name, "SettingsPanel." + binding, at(x, y, w, 150), "#33475c",
+                      children=[label(name + "Label", text, size=48)], corner=24)
 
-    def stepper(name, y, value):
+    def stepper(name, x, y, value):
         return [
-            button(name + "Down", "SettingsPanel.%sDown" % name, at(400, y, 110, 90), "#33475c", "-", 68,
+            button(name + "Down", "SettingsPanel.%sDown" % name, at(x, y, 150, 150), "#33475c", "-", 72,
                    corner=24),
-            image(name + "Bar", at(530, y + 15, 380, 60), "#0b1118", [
+            image(name + "Bar", at(x + 160, y + 45, 140, 60), "#0b1118", [
                 image("fill", full(), GREEN, fillMethod="horizontal", fill=0.5, corner=30, taps=False),
-                label(name + "Text", value, full(), size=42),
+                label(name + "Text", value, full(), size=40),
             ], corner=30, taps=False),
-            button(name + "Up", "SettingsPanel.%sUp" % name, at(930, y, 110, 90), "#33475c", "+", 68, corner=24),
+            button(name + "Up", "SettingsPanel.%sUp" % name, at(x + 310, y, 150, 150), "#33475c", "+", 72,
+                   corner=24),
         ]
 
-    def row_name(text, y):
-        return label("name", text, at(60, y, 330, 90), size=48, align="left")
+    def row_name(text, x, y):
+        return label("name", text, at(x, y, 270, 150), size=40, align="left")
 
-    # Six rows a hundred apart, the panel short enough to clear the banners at the top.
+    L, R = 40, 820  # the two columns' left edges
     rows = [
-        label("title", "SETTINGS", rect((0.5, 0), (0, 20), (800, 90), pivot=(0.5, 0)), size=64, color=GOLD),
-        row_name("SOUND", 125), *stepper("volume", 125, "80%"),
-        toggle("mute", "mute", 1060, 125, 200, "MUTE"),
-        row_name("MUSIC", 225), *stepper("music", 225, "80%"),
-        row_name("EFFECTS", 325), *stepper("effects", 325, "80%"),
-        row_name("STEERING", 425), toggle("steering", "steering", 400, 425, 640, "WHEEL"),
-        row_name("SENSITIVITY", 525), *stepper("sensitivity", 525, "1.00x"),
-        row_name("FRAME TIME", 625), toggle("overlay", "overlay", 400, 625, 300, "OFF"),
-        button("close", "SettingsPanel.close", rect((0.5, 1), (0, -30), (360, 110), pivot=(0.5, 1)), GREEN,
-               "DONE", 58),
+        label("title", "SETTINGS", at(60, 40, 800, 110), size=70, color=GOLD, align="left"),
+        button("close", "SettingsPanel.close", rect((1, 0), (-60, 25), (300, 150), pivot=(1, 0)), GREEN,
+               "DONE", 60),
+        # Sound on the left, driving and the rest on the right: eight finger-sized rows in a
+        # panel that fits the narrowest window and the widest phone.
+        row_name("SOUND", L, 200), *stepper("volume", L + 280, 200, "80%"),
+        row_name("MUSIC", L, 365), *stepper("music", L + 280, 365, "40%"),
+        row_name("EFFECTS", L, 530), *stepper("effects", L + 280, 530, "80%"),
+        toggle("mute", "mute", L + 280, 695, 460, "MUTE"),
+        row_name("STEERING", R, 200), toggle("steering", "steering", R + 280, 200, 460, "WHEEL"),
+        row_name("SENSITIVITY", R, 365), *stepper("sensitivity", R + 280, 365, "1.00x"),
+        row_name("FRAME TIME", R, 530), toggle("overlay", "overlay", R + 280, 530, 460, "OFF"),
+        row_name("GHOST", R, 695), toggle("ghost", "ghost", R + 280, 695, 460, "ON"),
     ]
-    return image("settingsPanel", full(), DIM, [image("panel", rect(size=(1300, 900)), PANEL, rows, corner=36)],
-                 active=False)
+    panel = image("settingsPanel", full(), DIM, [image("panel", rect(size=(1580, 900)), PANEL, rows, corner=36)],
+                  active=False)
+    with open(os.path.join(PREFABS, "settings_panel.json"), "w") as f:
+        json.dump(panel, f, indent=1)
+        f.write("\n")
 
 
 # ---- mode selection ----------------------------------------------------------------
@@ -264,16 +276,16 @@ def settings_panel():
 def mode_selection():
     cards = []
     for x, name, head, sub, color, shape in [
-            (-560, "practiceParking", "PRACTICE", "Levels 1-21", GREEN, "P"),
+            (-520, "practiceParking", "PRACTICE", "Levels 1-21", GREEN, "P"),
             (0, "basementParking", "BASEMENT", "Levels 22-42", PURPLE, "B"),
-            (560, "roadParking", "ROAD", "Levels 43-63", BLUE, "R")]:
-        cards.append(button(name, "ModeSelection." + name, rect((0.5, 0.5), (x, 70), (500, 600)), color,
+            (520, "roadParking", "ROAD", "Levels 43-63", BLUE, "R")]:
+        cards.append(button(name, "ModeSelection." + name, rect((0.5, 0.5), (x, 70), (470, 600)), color,
                             children=[
                                 image("icon", rect((0.5, 0), (0, 70), (220, 220), pivot=(0.5, 0)),
                                       [1, 1, 1, 0.9], [label("sign", shape, size=150, color=color)],
                                       corner=40, taps=False),
-                                label("name", head, rect((0.5, 0), (0, 330), (460, 100), pivot=(0.5, 0)), size=76),
-                                label("levels", sub, rect((0.5, 1), (0, -60), (460, 70), pivot=(0.5, 1)), size=44),
+                                label("name", head, rect((0.5, 0), (0, 330), (430, 100), pivot=(0.5, 0)), size=76),
+                                label("levels", sub, rect((0.5, 1), (0, -60), (430, 70), pivot=(0.5, 1)), size=44),
                             ], corner=40))
     canvas = obj("Canvas", {"canvas": {}}, [
         background("#1a2f47"), title("SELECT MODE"), *cards, back_button("ModeSelection.back"),
@@ -436,7 +448,7 @@ def garage():
             price_row = [
                 image("coin", rect((0.5, 0), (-95, 135), (50, 50), pivot=(0.5, 0)), GOLD, shape="coin", taps=False),
                 label("price", str(price), rect((0.5, 0), (35, 130), (200, 60), pivot=(0.5, 0)), size=46, align="left")]
-        details.append(image("car%dDetails" % (i + 1), rect((1, 0.5), (-50, 30), (500, 520), pivot=(1, 0.5)),
+        details.append(image("car%dDetails" % (i + 1), rect((1, 0.5), (-50, 50), (500, 520), pivot=(1, 0.5)),
                              [0.12, 0.18, 0.25, 0.88], [
             stat("name", "title", "{}", rect((0.5, 0), (0, 30), (460, 90), pivot=(0.5, 0)), size=70, color=GOLD,
                  align="center"),
@@ -446,12 +458,12 @@ def garage():
             stat("handling", "handling", "Handling  {}/10", rect((0, 0), (40, 390), (420, 50), pivot=(0, 0))),
         ], corner=30, taps=False, active=(i == 0)))
 
-    coins = image("coins", rect((1, 0), (-40, 110), (440, 100), pivot=(1, 0)), [0.05, 0.08, 0.12, 0.85], [
-        image("icon", rect((0, 0.5), (55, 0), (70, 70)), GOLD, shape="coin", taps=False),
-        label("TotalCoins", "0", rect((0, 0.5), (105, 0), (230, 80), pivot=(0, 0.5)), size=56, align="left"),
-        button("buyCoins", "CarSelection.buyCoins", rect((1, 0.5), (-12, 0), (80, 80), pivot=(1, 0.5)), GREEN,
-               "+", 60, shape="circle"),
-    ], corner=50, taps=False)
+    coins = image("coins", rect((1, 0), (-40, 100), (480, 150), pivot=(1, 0)), [0.05, 0.08, 0.12, 0.85], [
+        image("icon", rect((0, 0.5), (60, 0), (70, 70)), GOLD, shape="coin", taps=False),
+        label("TotalCoins", "0", rect((0, 0.5), (110, 0), (220, 80), pivot=(0, 0.5)), size=56, align="left"),
+        button("buyCoins", "CarSelection.buyCoins", rect((1, 0.5), (0, 0), (150, 150), pivot=(1, 0.5)), GREEN,
+               "+", 80, shape="circle"),
+    ], corner=75, taps=False)
 
     packs = []
     for k, amount in enumerate(["5000", "20000", "60000"]):
@@ -463,11 +475,11 @@ def garage():
     packs.append(label("notAvailable", "Coin packs are not available in this version.",
                        rect((0.5, 1), (0, -50), (1000, 70), pivot=(0.5, 1)), size=44, color="#a9b8c8"))
     purchases = image("purchasesPanel", full(), DIM, [
-        image("panel", rect(size=(1140, 640)), PANEL, [
-            label("title", "GET COINS", rect((0.5, 0), (0, 40), (800, 90), pivot=(0.5, 0)), size=70, color=GOLD),
+        image("panel", rect(size=(1180, 700)), PANEL, [
+            label("title", "GET COINS", rect((0.5, 0), (0, 50), (800, 90), pivot=(0.5, 0)), size=70, color=GOLD),
             *packs,
-            button("backToPop", "CarSelection.backToPop", rect((1, 0), (-24, 24), (90, 90), pivot=(1, 0)), RED,
-                   "X", 56, shape="circle"),
+            button("backToPop", "CarSelection.backToPop", rect((1, 0), (-20, 20), (150, 150), pivot=(1, 0)), RED,
+                   "X", 72, shape="circle"),
         ], corner=36),
     ], active=False)
 
@@ -482,18 +494,18 @@ def garage():
         *details,
         marker("locked", "LOCKED", [0.75, 0.2, 0.2, 0.9], "lock", False),
         marker("unlockd", "OWNED", [0.18, 0.6, 0.3, 0.9], "star", True),
-        button("LeftArrow", "CarSelection.CounterLeft", rect((0, 0.5), (70, 30), (140, 180), pivot=(0, 0.5)),
+        button("LeftArrow", "CarSelection.CounterLeft", rect((0, 0.5), (70, 30), (150, 180), pivot=(0, 0.5)),
                [0.1, 0.14, 0.2, 0.8], children=[
                    image("icon", rect(size=(80, 100)), INK, shape="arrowLeft", taps=False)], active=False),
-        button("RightArrow", "CarSelection.CounterRight", rect((1, 0.5), (-600, 30), (140, 180), pivot=(1, 0.5)),
+        button("RightArrow", "CarSelection.CounterRight", rect((1, 0.5), (-600, 30), (150, 180), pivot=(1, 0.5)),
                [0.1, 0.14, 0.2, 0.8], children=[
                    image("icon", rect(size=(80, 100)), INK, shape="arrowRight", taps=False)]),
-        button("buy", "CarSelection.btn_buy", rect((0.5, 1), (-150, -50), (460, 140), pivot=(0.5, 1)), ORANGE,
+        button("buy", "CarSelection.btn_buy", rect((0.5, 1), (-150, -40), (460, 150), pivot=(0.5, 1)), ORANGE,
                None, children=[
                    image("icon", rect((0, 0.5), (70, 0), (80, 80)), GOLD, shape="coin", taps=False),
                    label("label", "BUY", rect((0, 0.5), (160, 0), (260, 90), pivot=(0, 0.5)), size=72)],
                active=False),
-        button("btnNext", "CarSelection.next", rect((0.5, 1), (-150, -50), (460, 140), pivot=(0.5, 1)), GREEN,
+        button("btnNext", "CarSelection.next", rect((0.5, 1), (-150, -40), (460, 150), pivot=(0.5, 1)), GREEN,
                "DRIVE", 72),
         coins,
         back_button("CarSelection.back"),
@@ -522,6 +534,7 @@ def garage():
 
 if __name__ == "__main__":
     boot()
+    settings_panel()
     menu()
     mode_selection()
     level_selection("PraticeLevelSelection", "PracticeLevels", 1, "PRACTICE", GREEN)

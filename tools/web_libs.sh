@@ -2,12 +2,27 @@
 # Builds the web build's libraries (SDL2, SDL2_mixer, Bullet, SQLite, Dear ImGui) for Emscripten from
 # Debian's own source packages, into a cache keyed by their versions; prints the install prefix.
 # The machine's apt set-up is left alone: a private apt configuration adds the source lists.
-set -euo pipefail
+# One build at a time, under a lock on the cache: another run waits for it and takes its result.
+# A build works in its own folder and its result is moved into place whole, so a prefix that
+# exists is complete; an interrupted build goes on from its last finished library.
+set -euo pipefail -o errtrace
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/web_progress.sh"
 CACHE="${PARKING_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/parking-web}"
-JOBS="${PARKING_WEB_JOBS:-4}"
+JOBS="${PARKING_WEB_JOBS:-${PARKING_JOBS:-4}}"
 PKGS=(libsdl2 libsdl2-mixer bullet sqlite3 imgui)
 APTDIR="$CACHE/apt"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # emcc's optimiser needs Debian's acorn
+mkdir -p "$CACHE"
+LOG="$CACHE/apt.log"
+STEP="web_libs: reading Debian's source lists"
+# Only the script's own shell reports, once; the subshells it started fail into it.
+trap '[ "$BASHPID" = "$$" ] && { trap - ERR; web_failed "$STEP"; }' ERR
+exec 9>"$CACHE/lock"
+if ! flock -n 9; then
+  echo "web_libs: another build of the libraries is running; waiting for it" >&2
+  flock 9
+fi
 
 private_apt() {
   mkdir -p "$APTDIR"/{lists/partial,cache/archives/partial,state,etc/apt.conf.d,etc/preferences.d,etc/sources.list.d}
@@ -36,15 +51,16 @@ src_version() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2;
 # Unpacks the Debian source of $1 into $2 (patches applied), fetching it once.
 unpack() {
   local pkg=$1 dest=$2 dl="$CACHE/src/$1"
-  mkdir -p "$dl"
-  if ! ls "$dl"/*.dsc >/dev/null 2>&1; then
-    (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null)
+  if [ ! -d "$dl" ]; then  # fetched beside, then moved, so a cut download is not taken for one
+    rm -rf "$dl.part" && mkdir -p "$dl.part"
+    (cd "$dl.part" && apt-get source --download-only -qq "$pkg" >>"$LOG" 2>&1)
+    mv "$dl.part" "$dl"
   fi
   rm -rf "$dest"
-  dpkg-source --no-check -x "$dl"/*.dsc "$dest" >/dev/null
+  dpkg-source --no-check -x "$dl"/*.dsc "$dest" >>"$LOG" 2>&1
 }
 
-need_lists() { [ -n "$(ls -A "$APTDIR/lists" 2>/dev/null | grep -v partial)" ] || apt-get update -qq; }
+need_lists() { [ -n "$(ls -A "$APTDIR/lists" 2>/dev/null | grep -v partial)" ] || apt-get update -qq >>"$LOG" 2>&1; }
 
 private_apt
 need_lists
@@ -56,25 +72,43 @@ for p in "${PKGS[@]}"; do
 done
 KEY+="emcc-$(emcc -dumpversion);"
 KEY+="$(dpkg-query -W -f='${Package}-${Version};' libstb-dev nlohmann-json3-dev)"
-KEY+="recipe-$(sha1sum < "$0" | cut -c1-12)"  # a changed build recipe builds afresh
+# A changed build recipe builds afresh; the lines around it (lock, progress) do not count.
+KEY+="recipe-$(sed -n '/^# recipe: begin/,/^# recipe: end/p' "$0" | sha1sum | cut -c1-12)"
 HASH=$(printf '%s' "$KEY" | sha1sum | cut -c1-12)
 PREFIX="$CACHE/libs-$HASH"
 if [ -f "$PREFIX/.done" ]; then echo "$PREFIX"; exit 0; fi
 
-WORK="$CACHE/work-$HASH"
+# Under the lock nobody else works here: what another run left is an interrupted build.
+for old in "$CACHE"/build-* "$CACHE"/work-*; do [ ! -e "$old" ] || [ "$old" = "$CACHE/build-$HASH" ] || rm -rf "$old"; done
+WORK="$CACHE/build-$HASH"
+FINAL=$PREFIX
+PREFIX="$WORK/prefix"  # installed here, moved to $FINAL when all is built
 mkdir -p "$WORK" "$PREFIX"
 LOG="$WORK/build.log"
-echo "web_libs: building ${PKGS[*]} for the web (log: $LOG)" >&2
-emcm() { emcmake cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-  -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@" >>"$LOG" 2>&1; }
+echo "web_libs: building ${PKGS[*]} for the web, once (a few minutes; log: $LOG)" >&2
+emcm() { web_run "$LABEL" emcmake cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DBUILD_SHARED_LIBS=OFF "$@"; }
+N=0
 # A step that finished in an earlier, interrupted run is not done again.
-step() { echo "web_libs: $2" >&2; [ ! -f "$WORK/$1.ok" ]; }
-ok() { touch "$WORK/$1.ok"; }
+step() {
+  N=$((N + 1))
+  STEP="web_libs: $2"
+  [ ! -f "$WORK/$1.ok" ] || { echo "$STEP ($N/6): built before" >&2; return 1; }
+  [ -t 2 ] || echo "$STEP ($N/6)" >&2
+  LABEL="$STEP ($N/6)"
+  [ -t 2 ] && printf '\r\033[K%s' "$LABEL" >&2
+  return 0
+}
+ok() { touch "$WORK/$1.ok"; [ -t 2 ] && printf '\r\033[K' >&2; echo "$LABEL: done" >&2; }
+# A build's progress on one line.
+build() { web_run "$LABEL" cmake --build "$@"; }
+
+# recipe: begin
 
 if step sdl2 "SDL2"; then
   unpack libsdl2 "$WORK/sdl2"
   emcm -S "$WORK/sdl2" -B "$WORK/sdl2/b" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF
-  cmake --build "$WORK/sdl2/b" -j "$JOBS" >>"$LOG" 2>&1
+  build "$WORK/sdl2/b" -j "$JOBS"
   cmake --install "$WORK/sdl2/b" >>"$LOG" 2>&1
   ok sdl2
 fi
@@ -85,7 +119,7 @@ if step mixer "SDL2_mixer (WAVE only: the game's sounds are made in code)"; then
     -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF \
     -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
-  cmake --build "$WORK/mixer/b" -j "$JOBS" >>"$LOG" 2>&1
+  build "$WORK/mixer/b" -j "$JOBS"
   cmake --install "$WORK/mixer/b" >>"$LOG" 2>&1
   ok mixer
 fi
@@ -96,8 +130,7 @@ if step bullet "Bullet (double precision)"; then
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DUSE_GRAPHICAL_BENCHMARK=OFF \
     -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
-  cmake --build "$WORK/bullet/b" -j "$JOBS" \
-    --target BulletDynamics-float64 BulletCollision-float64 LinearMath-float64 >>"$LOG" 2>&1
+  build "$WORK/bullet/b" -j "$JOBS" --target BulletDynamics-float64 BulletCollision-float64 LinearMath-float64
   mkdir -p "$PREFIX/include/bullet" "$PREFIX/lib"
   (cd "$WORK/bullet/src" && find . -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
   find "$WORK/bullet/b" -name 'lib*.a' -exec cp {} "$PREFIX/lib/" \;
@@ -133,6 +166,7 @@ if step imgui "Dear ImGui (sources, compiled with the game)"; then
   ok imgui
 fi
 
+if step rest "stb, nlohmann-json and the pkg-config files"; then
 # Header-only libraries come from the machine's own Debian packages; pkg-config files for all.
 mkdir -p "$PREFIX/include/stb" "$PREFIX/share/cmake" "$PREFIX/lib/pkgconfig"
 cp /usr/include/stb/*.h "$PREFIX/include/stb/"
@@ -154,8 +188,18 @@ pc bullet-float64 3.24 "-DBT_USE_DOUBLE_PRECISION -I$PREFIX/include/bullet" \
   "-L$PREFIX/lib -lBulletDynamics-float64 -lBulletCollision-float64 -lLinearMath-float64"
 pc SDL2_mixer 2.6.2 "-I$PREFIX/include/SDL2" "-L$PREFIX/lib -lSDL2_mixer"
 
+ok rest
+fi
+# recipe: end
+
+# The paths written while installing name the work folder; they name the cache once moved there.
+STEP="web_libs: moving the libraries into the cache"
+grep -rlIF "$PREFIX" "$PREFIX" | while IFS= read -r f; do sed -i "s|$PREFIX|$FINAL|g" "$f"; done
 printf '%s\n' "$KEY" > "$PREFIX/.done"
+rm -rf "$FINAL"
+mv "$PREFIX" "$FINAL"
 rm -rf "$WORK"
 # Older sets of versions are not used again.
-for old in "$CACHE"/libs-* "$CACHE"/work-*; do [ "$old" = "$PREFIX" ] || rm -rf "$old"; done
-echo "$PREFIX"
+for old in "$CACHE"/libs-*; do [ "$old" = "$FINAL" ] || rm -rf "$old"; done
+echo "web_libs: built into $FINAL" >&2
+echo "$FINAL"

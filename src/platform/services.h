@@ -138,6 +138,7 @@ struct PlayerSettings {
   Steering steering = Steering::Wheel;  // the on-screen steering: a wheel or left/right buttons
   float sensitivity = 1.0f;   // 0.5..2: how far the on-screen steering turns the wheels
   bool frameOverlay = false;  // the frame-time overlay
+  bool ghost = true;          // the ghost of the level's best run drives beside the player
 
   static constexpr float kMinSensitivity = 0.5f, kMaxSensitivity = 2.0f;
   bool operator==(const PlayerSettings&) const = default;

@@ -159,6 +159,9 @@ TEST_F(AdServiceTest, CloseButtonAppearsAfterItsDelayAndCloses) {
   auto button = ads->closeButton(W, H);
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->contains(corner));
+  // A finger-sized target on the smallest phone's landscape, in CSS pixels.
+  auto small = ads->closeButton(640, 360);
+  EXPECT_TRUE(small && small->w >= 48 && small->h >= 48);
   EXPECT_TRUE(ads->handleTap({button->x - 10, button->y + button->h + 10}, W, H));
   EXPECT_TRUE(ads->coversScreen()) << "a tap beside the button does not close";
   EXPECT_TRUE(ads->handleTap(button->center(), W, H));

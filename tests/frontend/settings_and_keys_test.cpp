@@ -152,11 +152,11 @@ TEST_F(Keys, ArrowsMoveTheFocusToTheNearestButtonThatWayAndStayInsideAPanel) {
     const char* focus;
   };
   // The first key shows the focus on the first button; then the nearest one that way, straight
-  // ahead before off to the side; at the edge it stays.
+  // ahead before off to the side; left and right keep to the row; at the edge it stays.
   for (const Step& s : {Step{MenuKey::Down, "play"}, Step{MenuKey::Down, "shop"}, Step{MenuKey::Down, "settings"},
                         Step{MenuKey::Down, "rate"}, Step{MenuKey::Down, "rate"}, Step{MenuKey::Left, "more"},
                         Step{MenuKey::Left, "more"}, Step{MenuKey::Up, "settings"}, Step{MenuKey::Up, "shop"},
-                        Step{MenuKey::Up, "play"}, Step{MenuKey::Right, "Link"}, Step{MenuKey::Up, "exited"}}) {
+                        Step{MenuKey::Up, "play"}, Step{MenuKey::Right, "play"}, Step{MenuKey::Up, "exited"}}) {
     key(s.key);
     EXPECT_EQ(focused(), s.focus) << "after " << int(s.key);
   }
@@ -171,6 +171,62 @@ TEST_F(Keys, ArrowsMoveTheFocusToTheNearestButtonThatWayAndStayInsideAPanel) {
   EXPECT_FALSE(shown("exitPanel"));
   EXPECT_TRUE(shown("buttons"));
   EXPECT_FALSE(w.engine().app().quitRequested);
+}
+
+TEST_F(Keys, TheFocusFollowsTheSettingsRows) {
+  w.load("Menu");
+  w.frames(1);
+  ASSERT_TRUE(w.tap("settings"));
+  w.frames(1);
+  struct Step {
+    MenuKey key;
+    const char* focus;
+  };
+  // Left and right stay in a row, across both columns; up and down reach every row.
+  for (const Step& s : {Step{MenuKey::Down, "close"}, Step{MenuKey::Down, "steering"},
+                        Step{MenuKey::Left, "volumeUp"}, Step{MenuKey::Left, "volumeDown"},
+                        Step{MenuKey::Left, "volumeDown"}, Step{MenuKey::Down, "musicDown"},
+                        Step{MenuKey::Right, "musicUp"}, Step{MenuKey::Right, "sensitivityDown"},
+                        Step{MenuKey::Right, "sensitivityUp"}, Step{MenuKey::Down, "overlay"},
+                        Step{MenuKey::Down, "ghost"}, Step{MenuKey::Left, "mute"},
+                        Step{MenuKey::Down, "mute"}, Step{MenuKey::Up, "effectsDown"},
+                        Step{MenuKey::Up, "musicDown"}, Step{MenuKey::Up, "volumeDown"}}) {
+    key(s.key);
+    EXPECT_EQ(focused(), s.focus) << "after " << int(s.key);
+  }
+}
+
+TEST_F(Keys, ABoughtCarKeepsTheFocusWhereBuyWas) {
+  w.store().setInt("TotalScore", 8000);
+  w.load("Shop");
+  w.frames(1);
+  key(MenuKey::Right);
+  ASSERT_EQ(focused(), "RightArrow");
+  key(MenuKey::Enter);
+  key(MenuKey::Down);
+  ASSERT_EQ(focused(), "buy");
+  key(MenuKey::Enter);
+  EXPECT_EQ(w.store().getInt("car2"), 1);
+  EXPECT_EQ(focused(), "btnNext");  // in BUY's place, not back at the first button
+}
+
+TEST_F(Keys, ThePausePanelOpensTheSettingsAndComesBackWhenTheyClose) {
+  PracticeLevels::levelNo = 1;
+  w.load("Practice");
+  w.frames(2);
+  key(MenuKey::Pause);
+  ASSERT_TRUE(w.tap("pasuePanel/settings"));
+  w.frames(1);
+  EXPECT_TRUE(shown("settingsPanel"));
+  EXPECT_FALSE(shown("pasuePanel/box"));
+  float volume = prefs().volume;
+  ASSERT_TRUE(w.tap("volumeDown"));
+  EXPECT_LT(prefs().volume, volume);
+  ASSERT_TRUE(w.tap("settingsPanel/close"));
+  w.frames(1);
+  EXPECT_FALSE(shown("settingsPanel"));
+  EXPECT_TRUE(shown("pasuePanel/box"));
+  EXPECT_FLOAT_EQ(w.engine().clock().timeScale(), frozenTimeScale);  // still paused
 }
 
 TEST_F(Keys, EnterPressesTheFocusedButtonAndLockedLevelsCannotBeReached) {

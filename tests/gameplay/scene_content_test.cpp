@@ -145,6 +145,8 @@ TEST_P(SceneContent, HoldsWhatTheControllerNeeds) {
     const ObjectData& d = s.data(i);
     if (!d.button) continue;
     ++buttons;
+    // The pause panel's settings are the main menu's own panel, with its own behaviour.
+    if (d.button->binding.rfind("SettingsPanel.", 0) == 0) continue;
     EXPECT_EQ(d.button->binding, controller + "." + d.name);
   }
   EXPECT_GE(buttons, 11);

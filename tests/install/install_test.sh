@@ -15,6 +15,7 @@ for f in bin/parking share/parking/assets/scenes/Menu.json share/parking/assets/
   [ -f "$usr/$f" ] || fail "$f is not installed"
 done
 [ -x "$usr/bin/parking" ] || fail "bin/parking cannot be run"
+readelf -S "$usr/bin/parking" | grep -q '\.debug_info\|\.symtab' && fail "bin/parking is installed with its debug information"
 for s in 16 24 32 48 64 128 256 512; do
   icon=$usr/share/icons/hicolor/${s}x${s}/apps/org.parking.Parking.png
   [ -f "$icon" ] || fail "no ${s}x${s} icon"

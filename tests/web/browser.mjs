@@ -38,6 +38,29 @@ export function serve(dir) {
   })));
 }
 
+// The game's own server (tools/web_serve.py, precompressed copies and all) for dir, on
+// 127.0.0.1 at a free port; resolves to { url, close }.
+export function serveAsShipped(dir, script = process.env.PARKING_WEB_SERVE) {
+  const proc = spawn('python3', [script, '--bind', '127.0.0.1', dir, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('web_serve.py did not start: ' + out)), 10000);
+    const read = (d) => {
+      out += d;
+      const m = /the game is at (http:\/\/localhost:\d+\/)/.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      resolve({
+        url: m[1].replace('localhost', '127.0.0.1'),
+        close: () => new Promise((r) => { if (proc.exitCode !== null) r(); else { proc.on('exit', r); proc.kill('SIGTERM'); } }),
+      });
+    };
+    proc.stdout.on('data', read);
+    proc.stderr.on('data', read);
+    proc.on('exit', (code) => reject(new Error(`web_serve.py exited (${code}): ${out}`)));
+  });
+}
+
 // Starts headless Chromium with a new empty profile; resolves to { port, close }.
 export async function launch({ width = 1280, height = 720 } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'parking-chromium-'));

@@ -11,7 +11,7 @@ export class GamePage {
     const client = await openTab(port);
     const page = new GamePage(client, port);
     if (firstScript) await client.Page.addScriptToEvaluateOnNewDocument({ source: firstScript });
-    await client.Emulation.setDeviceMetricsOverride({ ...screen, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    await page.turn(screen);
     await client.Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
     await client.Page.navigate({ url });
     await page.started();
@@ -24,6 +24,13 @@ export class GamePage {
     this.touches = new Map();  // id -> {x, y} in CSS pixels
   }
 
+  // Holds the phone as the screen says: landscape when it is wider than tall.
+  turn(screen) {
+    const landscape = screen.width > screen.height;
+    return this.client.Emulation.setDeviceMetricsOverride({
+      ...screen, screenOrientation: landscape ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 } });
+  }
+
   eval(expression) { return evaluate(this.client, expression); }
   wait(expression, opts) { return waitFor(this.client, expression, opts); }
 
@@ -33,6 +40,13 @@ export class GamePage {
     return this.stats();
   }
   stats() { return this.eval('({ firstFrame: parkingStats.firstFrame, frames: parkingStats.frames, frameMs: parkingStats.frameMs.slice(), intervalMs: parkingStats.intervalMs.slice(), log: parkingStats.log.slice() })'); }
+
+  // The buttons a tap reaches on the current screen, each [path, width, height] in CSS pixels.
+  async targets() {
+    const { buttons } = await this.probe();
+    const css = await this.eval('canvas.getBoundingClientRect().width / canvas.width');
+    return buttons.map(([path, , , w, h]) => [path, w * css, h * css]);
+  }
 
   async probe(name = '') {
     return JSON.parse(await this.eval(`Module.ccall('parking_probe', 'string', ['string'], [${JSON.stringify(name)}])`));

@@ -15,5 +15,5 @@ fi
 # Modules resolve their imports beside themselves: run the test from the client's folder.
 cp "$HERE"/*.mjs "$NODE_DIR/"
 cd "$OUT"
-export PARKING_WEB_SITE="$SITE" PARKING_WEB_OUT="$OUT"
+export PARKING_WEB_SITE="$SITE" PARKING_WEB_OUT="$OUT" PARKING_WEB_SERVE="$HERE/../../tools/web_serve.py"
 exec node --test --test-reporter=tap "$NODE_DIR/web_test.mjs"

@@ -1,10 +1,14 @@
-// The browser build played as a phone in headless Chromium: touch through the menus, drive a
-// Road level with fingers on the pedal and the wheel at once, keep progress over a closed tab
-// and an offline reload, and start afresh from a damaged saved copy.
+// The browser build played as a phone in headless Chromium: touch through the menus with every
+// button finger-sized, drive a Road level with fingers on the pedal and the wheel at once,
+// rest and pause under the prompt to turn the phone, keep progress over a closed tab and an
+// offline reload, start afresh from a damaged saved copy, leave by the exit question to a page
+// that says so, and download the game compressed from its own server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
-import { launch, serve } from './browser.mjs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { launch, serve, serveAsShipped } from './browser.mjs';
 import { GamePage, PHONE } from './game.mjs';
 import { decodePng } from './png.mjs';
 
@@ -24,6 +28,14 @@ after(async () => {
   await site?.close();
 });
 
+// Every button a tap reaches on the current screen is at least 48 CSS pixels each way.
+async function fingerSized(page, where) {
+  const targets = await page.targets();
+  assert.ok(targets.length > 0, `${where}: no buttons`);
+  const small = targets.filter(([, w, h]) => w < 48 || h < 48).map(([p, w, h]) => `${p} ${w.toFixed(1)}x${h.toFixed(1)}`);
+  assert.deepEqual(small, [], `${where}: buttons under 48 CSS px`);
+}
+
 function distinctColours({ rgba }) {
   const seen = new Set();
   for (let i = 0; i < rgba.length; i += 4 * 7) seen.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
@@ -32,16 +44,21 @@ function distinctColours({ rgba }) {
 
 test('played by touch on a phone-sized screen, progress kept over a closed tab and an offline reload', async () => {
   let page = await GamePage.open(browser.port, site.url);
-  // The canvas fills the landscape screen at the phone's full pixel density.
-  const fit = await page.eval('({ w: canvas.width, h: canvas.height, r: canvas.getBoundingClientRect().toJSON(), iw: innerWidth, ih: innerHeight })');
+  // The canvas fills the landscape screen, drawn at the page's cap on pixels per CSS pixel.
+  const fit = await page.eval('({ w: canvas.width, h: canvas.height, r: canvas.getBoundingClientRect().toJSON(), iw: innerWidth, ih: innerHeight, cap: Module.maxPixelRatio })');
   assert.deepEqual([fit.r.left, fit.r.top, fit.r.width, fit.r.height], [0, 0, fit.iw, fit.ih]);
-  assert.deepEqual([fit.w, fit.h], [fit.iw * PHONE.deviceScaleFactor, fit.ih * PHONE.deviceScaleFactor]);
+  const ratio = Math.min(PHONE.deviceScaleFactor, fit.cap);
+  assert.deepEqual([fit.w, fit.h], [Math.floor(fit.iw * ratio), Math.floor(fit.ih * ratio)]);
   await page.eval('navigator.serviceWorker.ready.then(() => true)');
 
   await page.waitScene('Menu');
+  await page.frames(30);  // the menu fades in
+  await fingerSized(page, 'Menu');
   await page.store('TotalScore', 8000);
   await page.tap('shop');
   await page.waitScene('Shop');
+  await page.frames(30);
+  await fingerSized(page, 'Shop');
   // The back gesture is the game's back key, and the page stays where it is.
   const href = await page.eval('location.href');
   await page.back();
@@ -58,6 +75,7 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   await page.back();
   await page.waitScene('Menu');
   await page.tap('settings');
+  await fingerSized(page, 'the settings');
   const volume = (await page.probe('volumeText')).text;
   await page.tap('volumeDown');
   const quieter = (await page.probe('volumeText')).text;
@@ -76,14 +94,41 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
 
   await page.tap('play');
   await page.waitScene('ModeSelection');
+  await page.frames(30);
+  await fingerSized(page, 'ModeSelection');
   await page.tap('roadParking');
   await page.waitScene('RoadLevelSelection');
-  await page.frames(3);
+  await page.frames(30);
+  await fingerSized(page, 'RoadLevelSelection');
   await page.tap('level43');
   await page.waitScene('Road', 20000);
   // A full-screen ad on the way in is closed with the back gesture, as a player would.
   for (let i = 0; i < 20 && (await page.probe()).adCovers; ++i) await page.back();
   assert.equal((await page.probe()).adCovers, false);
+  await fingerSized(page, 'Road');
+
+  // Held upright, the phone asks to be turned: the level pauses and the game rests under the
+  // prompt. (Before driving: a car coasting into something meanwhile would end the level.)
+  await page.turn({ ...PHONE, width: PHONE.height, height: PHONE.width });
+  await page.wait('getComputedStyle(document.getElementById("turn")).display !== "none"', { what: 'the prompt to turn the phone' });
+  await sleep(300);
+  const resting = (await page.probe()).frame;
+  await sleep(1000);
+  assert.equal((await page.probe()).frame, resting, 'no ticks under the prompt');
+  assert.equal((await page.probe('pasuePanel')).active, true, 'the level paused');
+  await page.turn(PHONE);
+  await page.wait('getComputedStyle(document.getElementById("turn")).display === "none"', { what: 'the prompt to go' });
+  await page.frames(10);
+  assert.ok((await page.probe()).frame > resting, 'ticking again once turned back');
+  assert.equal((await page.probe('pasuePanel')).active, true, 'still paused until the player resumes');
+  await fingerSized(page, 'the pause panel');
+  await page.tap('pasuePanel/settings');
+  await page.wait(`(JSON.parse(Module.ccall('parking_probe', 'string', ['string'], ['settingsPanel'])) || {}).active`,
+    { what: 'the settings over the pause panel' });
+  await fingerSized(page, 'the settings over the pause panel');
+  await page.tap('settingsPanel/close');
+  await page.tap('resume');
+  assert.equal((await page.probe('pasuePanel')).active, false);
 
   // Gas held by one finger for a second and a half while another turns the wheel clockwise.
   const start = await page.probe('car1');
@@ -117,7 +162,77 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   const stats = await page.stats();
   const ms = stats.frameMs.slice(-100).sort((a, b) => a - b);
   console.log(JSON.stringify({ firstFrameMs: Math.round(stats.firstFrame), frameMsP50: ms[50]?.toFixed(2), frameMsP99: ms[98]?.toFixed(2) }));
+
   await page.close();
+});
+
+test('on the smallest phone every button is finger-sized, and leaving ends on a page that says the tab can close', async () => {
+  const small = { width: 640, height: 360, deviceScaleFactor: 3, mobile: true };
+  const page = await GamePage.open(browser.port, site.url, small);
+  await page.waitScene('Menu');
+  await page.frames(30);
+  await fingerSized(page, 'Menu at 640x360');
+  await page.tap('settings');
+  await fingerSized(page, 'the settings at 640x360');
+  await page.tap('close');
+  await page.tap('exited');
+  await fingerSized(page, 'the exit question at 640x360');
+  // Not page.tap: it waits for frames after the finger lifts, and the game ends on the lift.
+  await page.down(90, await page.centre('yes'));
+  await page.frames(3);
+  await page.up(90);
+  await page.wait('!document.getElementById("ended").hidden', { what: 'the page saying the game has ended' });
+  assert.match(await page.eval('document.getElementById("ended").textContent'), /You can close this tab/);
+  const frames = (await page.stats()).frames;
+  await sleep(500);
+  assert.equal((await page.stats()).frames, frames, 'the game loop has stopped');
+  const again = await page.eval('document.getElementById("again").getBoundingClientRect().toJSON()');
+  assert.ok(again.width >= 48 && again.height >= 48, JSON.stringify(again));
+  // PLAY AGAIN starts the game afresh in the same tab.
+  const before = await page.eval('performance.timeOrigin');
+  await page.down(90, { x: again.x + again.width / 2, y: again.y + again.height / 2 });
+  await sleep(50);
+  await page.up(90);
+  await page.wait(`performance.timeOrigin !== ${before}`, { what: 'the page to load again' });
+  await page.started();
+  await page.waitScene('Menu');
+  await page.close();
+});
+
+test('its own server sends each file compressed to a browser that accepts it', async () => {
+  const shipped = await serveAsShipped(SITE);
+  try {
+    const get = (path, encoding) => new Promise((resolve, reject) => {
+      const headers = encoding === undefined ? {} : { 'Accept-Encoding': encoding };
+      request(shipped.url + path, { headers }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ encoding: res.headers['content-encoding'], type: res.headers['content-type'], body: Buffer.concat(chunks) }));
+      }).on('error', reject).end();
+    });
+    for (const file of ['parking.wasm', 'parking.data', 'parking.js', 'index.html']) {
+      const whole = readFileSync(`${SITE}/${file}`);
+      const br = await get(file, 'gzip, deflate, br');
+      assert.equal(br.encoding, 'br', file);
+      assert.ok(brotliDecompressSync(br.body).equals(whole), `${file}: the brotli copy is the file`);
+      assert.ok(br.body.length < whole.length * 0.6, `${file}: ${br.body.length} of ${whole.length} bytes`);
+      const gz = await get(file, 'gzip');
+      assert.equal(gz.encoding, 'gzip', file);
+      assert.ok(gunzipSync(gz.body).equals(whole), `${file}: the gzip copy is the file`);
+      const plain = await get(file);
+      assert.equal(plain.encoding, undefined, file);
+      assert.ok(plain.body.equals(whole), file);
+    }
+    assert.equal((await get('parking.wasm', 'br')).type, 'application/wasm');
+    // And the browser takes it so: the game starts from the compressed download.
+    const page = await GamePage.open(browser.port, shipped.url);
+    await page.waitScene('Menu');
+    const wasm = await page.eval(`performance.getEntriesByType('resource').filter((e) => e.name.endsWith('parking.wasm')).map((e) => [e.encodedBodySize, e.decodedBodySize])[0]`);
+    assert.ok(wasm && wasm[0] < wasm[1] * 0.6, `parking.wasm came compressed: ${wasm}`);
+    await page.close();
+  } finally {
+    await shipped.close();
+  }
 });
 
 test('a damaged saved copy is kept aside and reported, and the game starts afresh', async () => {

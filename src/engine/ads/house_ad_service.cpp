@@ -164,7 +164,7 @@ ScreenRect HouseAdService::bannerRect(BannerSlot slot, float w, float h) const {
 
 std::optional<ScreenRect> HouseAdService::closeButton(float w, float h) const {
   if (!open_ || open_->shownFor < settings_.closeSeconds - kTimeSlack) return std::nullopt;
-  float s = uiScale(w, h), b = 96 * s, m = 24 * s;
+  float s = uiScale(w, h), b = 150 * s, m = 24 * s;  // a finger-sized target, as every button
   return ScreenRect{w - b - m, m, b, b};
 }
 

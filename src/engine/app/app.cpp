@@ -234,6 +234,7 @@ int runApp(int argc, char** argv) {
   // Best runs are kept beside the progress; a replay, or a copy that another holds the folder
   // from, neither reads nor writes them.
   if (store->savesToFolder()) modules.ghost->folder = dataDir / "ghosts";
+  modules.ghost->enabled = [&engine] { return engine.preferences().get().ghost; };
   // The scene ends while the modules that follow it are still alive.
   struct SceneEnd {
     Engine& engine;

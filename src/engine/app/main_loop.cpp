@@ -14,14 +14,18 @@ namespace {
 std::function<bool()> gFrame;
 
 void browserFrame() {
-  bool more = false;
+  bool more = false, failed = false;
   try {
     more = gFrame();
   } catch (const std::exception& e) {
     // No caller to return an error to: say it on the console and stop, as the desktop exits.
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());
+    failed = true;
   }
-  if (!more) emscripten_cancel_main_loop();
+  if (more) return;
+  emscripten_cancel_main_loop();
+  // A tab is not the game's to close: the page says the game has ended, and how to start again.
+  EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0 != 0); }, failed ? 1 : 0);
 }
 }  // namespace
 

@@ -6,13 +6,17 @@
 #include <string>
 
 #include "engine/ads/house_ad_service.h"
+#include "engine/core/menu_focus.h"
 
 namespace pk::engine {
 
 namespace {
 Engine* gEngine = nullptr;
 StoreHandle* gStore = nullptr;
+float gScale3d = 1;
 }  // namespace
+
+void PageProbe::drawn(float scale3d) { gScale3d = scale3d; }
 
 void PageProbe::attach(Engine& engine, StoreHandle& store) {
   gEngine = &engine;
@@ -38,6 +42,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* parking_probe(const char* name) {
     j["store"] = store;
     HouseAdService* ads = HouseAdService::current();
     j["adCovers"] = ads && ads->coversScreen();
+    j["scale"] = gScale3d;
+    json buttons = json::array();
+    for (uint32_t i : MenuFocus::reachable(*scene, gEngine->ui()))
+      if (auto r = gEngine->ui().rectOf(*scene, i)) buttons.push_back({scene->pathOf(i), r->x, r->y, r->w, r->h});
+    j["buttons"] = buttons;
   } else {
     pk::SceneObject o = scene->findPath(n, false);
     if (!o) {

@@ -10,11 +10,15 @@ class PageProbe {
  public:
   // The game the page's parking_probe() reads from; both outlive the page's calls.
   static void attach(Engine& engine, StoreHandle& store);
+  // The window's last frame drew its 3D view at this share of the drawing buffer.
+  static void drawn(float scale3d);
 };
 
 }  // namespace pk::engine
 
-// "" -> {"scene", "frame", "store": {key: value}, "adCovers"}; NAME -> {"name", "active",
+// "" -> {"scene", "frame", "store": {key: value}, "adCovers", "scale" (the 3D view's last
+// share of the drawing buffer), "buttons": [[path, x, y, w, h], ...] (those a tap reaches, in
+// drawing-buffer pixels)}; NAME -> {"name", "active",
 // "rect": [x, y, w, h] in drawing-buffer pixels or null, "position", "euler", and "fill" or
 // "text" where the object has them}; null when there is no such object. The text stays valid
 // until the next call.

@@ -19,12 +19,17 @@
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
+#include "engine/app/pad_prime.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/app/page_probe.h"
+#endif
 #include "engine/app/ui_solid_fill.h"
 #include "engine/app/window.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_director.h"
 #include "engine/core/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/menu_focus.h"
 #include "engine/render/debug_lines.h"
 #include "engine/render/gl.h"
 #include "engine/render/render_scale.h"
@@ -80,8 +85,7 @@ class SdlWindow final : public Window {
     renderer_.reset();  // its GL objects go while the context is still current
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(win_);
-    // Sound too, when no device opened (see MixerAudio::open).
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);  // sound stays up: see Window::open
   }
 
   bool init(std::string* error) {
@@ -129,6 +133,10 @@ class SdlWindow final : public Window {
 
   bool pump(std::vector<InputEvent>& out) override {
     double t0 = now();
+#ifdef __EMSCRIPTEN__
+    // The page rests the game while its tab is hidden or it asks to turn the phone sideways.
+    setMinimized(EM_ASM_INT({ return Module.parkingResting && Module.parkingResting() ? 1 : 0; }) != 0);
+#endif
     SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
     int winW = 1, winH = 1;
     SDL_GetWindowSize(win_, &winW, &winH);
@@ -158,10 +166,12 @@ class SdlWindow final : public Window {
           return false;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+#ifndef __EMSCRIPTEN__  // a page says when it rests (above)
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) setMinimized(true);
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
               e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
             setMinimized(false);
+#endif
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -211,8 +221,11 @@ class SdlWindow final : public Window {
           pointer(K::PointerUp, fingerId(e), {e.tfinger.x * float(drawW_), e.tfinger.y * float(drawH_)});
           break;
         case SDL_CONTROLLERDEVICEADDED:
-          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
-            pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+            SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            pads_[id] = pad;
+            primePad(pad, id, out);
+          }
           break;
         case SDL_CONTROLLERDEVICEREMOVED:
           if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
@@ -225,7 +238,7 @@ class SdlWindow final : public Window {
           }
           break;
         case SDL_CONTROLLERAXISMOTION:
-          if (auto axis = axisOf(e.caxis.axis)) {
+          if (auto axis = padAxisOf(e.caxis.axis)) {
             InputEvent a;
             a.kind = K::PadAxis;
             a.device = e.caxis.which;
@@ -264,7 +277,9 @@ class SdlWindow final : public Window {
   void render(const FrameView& view) override {
     view_ = view;
     if (minimized_) {
-      SDL_Delay(16);  // no vsync to wait on while hidden
+#ifndef __EMSCRIPTEN__
+      SDL_Delay(16);  // no vsync to wait on while hidden (a browser simply calls again later)
+#endif
       return;
     }
     double t0 = now();
@@ -283,6 +298,9 @@ class SdlWindow final : public Window {
     lastDraw_ = t0;
     drawMs_ = (t1 - t0) * 1000;
     swapMs_ = (t2 - t1) * 1000;
+#ifdef __EMSCRIPTEN__
+    PageProbe::drawn(renderer_->stats().scale);
+#endif
     renderScale().update(frameDelta * 1000);
     history_[historyNext_] = frameDelta * 1000;
     historyNext_ = (historyNext_ + 1) % history_.size();
@@ -311,6 +329,20 @@ class SdlWindow final : public Window {
     if (m == minimized_) return;
     minimized_ = m;
     if (audio_) audio_->pauseAll(m);
+    if (m) pauseLevel();
+  }
+
+  // A level left in the background is paused there, so coming back does not crash the car.
+  void pauseLevel() {
+    Scene* scene = engine_.scene();
+    if (!scene) return;
+    for (uint32_t i : MenuFocus::reachable(*scene, engine_.ui())) {
+      const std::string& b = scene->data(i).button->binding;
+      if (b.size() > 6 && b.compare(b.size() - 6, 6, ".pause") == 0) {
+        scene->press(i);
+        return;
+      }
+    }
   }
 
   static std::optional<Key> keyOf(SDL_Scancode c) {
@@ -324,15 +356,6 @@ class SdlWindow final : public Window {
       case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Enter;
       case SDL_SCANCODE_P: return Key::Pause;
       case SDL_SCANCODE_TAB: return Key::Tab;
-      default: return std::nullopt;
-    }
-  }
-  static std::optional<PadAxis> axisOf(Uint8 a) {
-    switch (a) {
-      case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
-      case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
-      case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
-      case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
       default: return std::nullopt;
     }
   }
@@ -519,6 +542,11 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     return fail("no display (set DISPLAY or WAYLAND_DISPLAY); run it under xvfb-run or use --headless");
   }
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  // Sound stays up until the process ends. Shutting SDL's ALSA backend down waits for its device
+  // watcher, which first reads ALSA's whole configuration once more (1.7 s on a desktop with the
+  // PulseAudio plugins): a SIGTERM would take that long to close the window.
+  static const bool soundKept = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  (void)soundKept;
 #ifdef __EMSCRIPTEN__
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -586,6 +614,10 @@ std::unique_ptr<Window> Window::open(Engine& engine, std::string* error) {
     SDL_SetWindowIcon(win, surface);  // SDL copies the pixels
     SDL_FreeSurface(surface);
   }
+#ifndef __EMSCRIPTEN__
+  // The smallest phone's landscape: below it the buttons would be too small to hit.
+  SDL_SetWindowMinimumSize(win, 640, 360);
+#endif
   SDL_GL_MakeCurrent(win, gl);
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   auto w = std::make_unique<SdlWindow>(engine, win, gl);

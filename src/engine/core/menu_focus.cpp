@@ -43,14 +43,26 @@ bool MenuFocus::valid(const Scene& scene, const UiLayout& layout) const {
   return std::find(r.begin(), r.end(), object_) != r.end();
 }
 
+uint32_t MenuFocus::fallback(const Scene& scene, const UiLayout& layout, const std::vector<uint32_t>& buttons) const {
+  // A button that gave way to another in its place (BUY to NEXT after a purchase) hands it the
+  // focus; else the focused button went under a panel, and the panel's first button takes it.
+  if (scene_ == &scene && object_ < scene.size() && scene.data(object_).generation == generation_ &&
+      !scene.activeInHierarchy(object_))
+    if (auto was = layout.rectOf(scene, object_))
+      for (uint32_t i : buttons)
+        if (scene.data(i).parent == scene.data(object_).parent && layout.rectOf(scene, i)->contains(was->center()))
+          return i;
+  return first(scene, buttons);
+}
+
 std::optional<uint32_t> MenuFocus::shown(const Scene& scene, const UiLayout& layout) const {
   // While driving, the keys drive: no frame over the play buttons.
   if (!visible_ || drivingControlsShown(scene)) return std::nullopt;
   if (valid(scene, layout)) return object_;
-  // The focused button went (a panel opened over it): show the one Enter would press.
+  // The focused button went: show the one Enter would press.
   auto buttons = reachable(scene, layout);
   if (buttons.empty()) return std::nullopt;
-  return first(scene, buttons);
+  return fallback(scene, layout, buttons);
 }
 
 bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
@@ -80,22 +92,68 @@ bool MenuFocus::key(Scene& scene, const UiLayout& layout, MenuKey key) {
   if (buttons.empty() || drivingControlsShown(scene)) return false;
   bool had = valid(scene, layout);
   if (key == MenuKey::Enter) {
-    // With nothing focused, Enter takes the panel's safe answer, else the first button.
-    if (!had) focusOn(first(scene, buttons));
+    // With nothing focused, Enter takes the panel's likely answer, else the first button.
+    if (!had) focusOn(fallback(scene, layout, buttons));
     visible_ = true;
     scene.press(object_);
     return true;
   }
   if (!visible_) {  // the first arrow only shows where the focus is
-    focusOn(had ? object_ : first(scene, buttons));
+    focusOn(had ? object_ : fallback(scene, layout, buttons));
     return true;
   }
-  if (!had) focusOn(first(scene, buttons));  // moving on from the one shown
+  if (!had) focusOn(fallback(scene, layout, buttons));  // moving on from the one shown
   Vec2 dir = key == MenuKey::Up ? Vec2{0, -1} : key == MenuKey::Down ? Vec2{0, 1}
            : key == MenuKey::Left ? Vec2{-1, 0} : Vec2{1, 0};
-  Vec2 from = layout.rectOf(scene, object_)->center();
-  // Within 45 degrees of the arrow first; failing that, anything on that side.
+  ScreenRect at = *layout.rectOf(scene, object_);
+  Vec2 from = at.center();
+  // Buttons side by side make a row: they share at least half the height of the lower one.
+  auto sameRow = [&](const ScreenRect& r) {
+    float shared = std::min(r.y + r.h, at.y + at.h) - std::max(r.y, at.y);
+    return shared >= 0.5f * std::min(r.h, at.h);
+  };
   uint32_t pick = kNoObject;
+  if (dir.y == 0) {
+    // Left and right keep to the row.
+    float best = std::numeric_limits<float>::max();
+    for (uint32_t i : buttons) {
+      ScreenRect r = *layout.rectOf(scene, i);
+      float along = (r.center().x - from.x) * dir.x;
+      if (i != object_ && along >= 1 && sameRow(r) && along < best) {
+        best = along;
+        pick = i;
+      }
+    }
+  } else {
+    // Up and down go to the nearest row that way, and in it to the button nearest across, of
+    // those above or below the focused one or within 45 degrees.
+    auto gapAcross = [&](const ScreenRect& r) { return std::max({0.0f, r.x - (at.x + at.w), at.x - (r.x + r.w)}); };
+    auto ahead = [&](uint32_t i, const ScreenRect& r) {
+      float along = (r.center().y - from.y) * dir.y;
+      return i != object_ && along >= 1 && !sameRow(r) &&
+             (gapAcross(r) == 0 || std::fabs(r.center().x - from.x) <= along);
+    };
+    float nearest = std::numeric_limits<float>::max();
+    for (uint32_t i : buttons) {
+      ScreenRect r = *layout.rectOf(scene, i);
+      if (ahead(i, r)) nearest = std::min(nearest, (r.center().y - from.y) * dir.y);
+    }
+    float best = std::numeric_limits<float>::max();
+    for (uint32_t i : buttons) {
+      ScreenRect r = *layout.rectOf(scene, i);
+      if (!ahead(i, r) || (r.center().y - from.y) * dir.y > nearest + 0.5f * at.h) continue;
+      float score = gapAcross(r) * 4 + std::fabs(r.center().x - from.x);
+      if (score < best) {
+        best = score;
+        pick = i;
+      }
+    }
+  }
+  if (pick != kNoObject || dir.y == 0) {  // left and right never leave the row
+    if (pick != kNoObject) focusOn(pick);
+    return true;
+  }
+  // No row that way: within 45 degrees of the arrow first; failing that, anything on that side.
   for (bool cone : {true, false}) {
     float best = std::numeric_limits<float>::max();
     for (uint32_t i : buttons) {

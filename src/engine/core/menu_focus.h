@@ -1,6 +1,6 @@
 #pragma once
-// Keyboard and gamepad use of the on-screen buttons: a focus that arrows move to the nearest
-// button that way, Enter presses, and the pause key that presses the scene's pause or resume
+// Keyboard and gamepad use of the on-screen buttons: a focus that arrows move along a row of
+// buttons and from row to row, Enter presses, and the pause key that presses the scene's pause or resume
 // button. Only buttons a tap could reach count, so a panel over the menu keeps the focus in it.
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,8 @@ class MenuFocus {
   // Where the keys start among these: the button marked defaultFocus, else the first.
   static uint32_t first(const Scene& scene, const std::vector<uint32_t>& buttons);
   bool valid(const Scene& scene, const UiLayout& layout) const;
+  // Where the focus goes when its button cannot be pressed any more; buttons is not empty.
+  uint32_t fallback(const Scene& scene, const UiLayout& layout, const std::vector<uint32_t>& buttons) const;
 
   const Scene* scene_ = nullptr;
   uint32_t object_ = kNoObject;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -86,10 +87,11 @@ PlayerSettings PreferencesFile::parse(const std::string& text, std::vector<std::
   readNumber(j, "sensitivity", PlayerSettings::kMinSensitivity, PlayerSettings::kMaxSensitivity, &s.sensitivity,
              problems);
   readBool(j, "frameOverlay", &s.frameOverlay, problems);
+  readBool(j, "ghost", &s.ghost, problems);
+  static const std::set<std::string> known = {"volume",   "musicVolume", "effectsVolume", "muted",
+                                              "steering", "sensitivity", "frameOverlay",  "ghost"};
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "volume" && it.key() != "musicVolume" && it.key() != "effectsVolume" && it.key() != "muted" && it.key() != "steering" && it.key() != "sensitivity" &&
-        it.key() != "frameOverlay")
-      problems->push_back("unknown key \"" + it.key() + "\" ignored");
+    if (!known.count(it.key())) problems->push_back("unknown key \"" + it.key() + "\" ignored");
   return s;
 }
 
@@ -102,6 +104,7 @@ std::string PreferencesFile::format(const PlayerSettings& s) {
   j["steering"] = steeringName(s.steering);
   j["sensitivity"] = std::round(double(s.sensitivity) * 100) / 100;
   j["frameOverlay"] = s.frameOverlay;
+  j["ghost"] = s.ghost;
   return j.dump(1) + "\n";
 }
 

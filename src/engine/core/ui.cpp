@@ -7,7 +7,7 @@ namespace pk::engine {
 
 float UiLayout::scale() const {
   float sw = width_ / kRefWidth, sh = height_ / kRefHeight;
-  return std::sqrt(sw * sh);
+  return std::min({std::sqrt(sw * sh), width_ / kMinRefWidth, height_ / kMinRefHeight});
 }
 
 std::optional<ScreenRect> UiLayout::rectOf(const Scene& scene, uint32_t object) const {

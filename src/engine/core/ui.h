@@ -18,6 +18,9 @@ struct ScreenRect {
 class UiLayout {
  public:
   static constexpr float kRefWidth = 1920, kRefHeight = 1080;
+  // The least of the reference a screen shows, across and down: a narrow window or a very
+  // wide phone shrinks the UI to keep the layout whole rather than cut its sides off.
+  static constexpr float kMinRefWidth = 1600, kMinRefHeight = 940;
 
   void setScreen(float width, float height) {
     width_ = width;
@@ -25,7 +28,8 @@ class UiLayout {
   }
   float width() const { return width_; }
   float height() const { return height_; }
-  // Reference pixels to screen pixels: match width and height halfway (log average).
+  // Reference pixels to screen pixels: match width and height halfway (log average), within
+  // the least reference above.
   float scale() const;
 
   // The screen rectangle of an object with a rect (canvas roots fill the screen).

@@ -93,6 +93,12 @@ void SettingsPanel::overlay() {
   change(s);
 }
 
+void SettingsPanel::ghost() {
+  PlayerSettings s = prefs().get();
+  s.ghost = !s.ghost;
+  change(s);
+}
+
 void SettingsPanel::change(PlayerSettings s) {
   // The click after the change, so it sounds at the new volume.
   prefs().set(s);
@@ -119,6 +125,7 @@ void SettingsPanel::show() {
   std::snprintf(text, sizeof text, "%.2fx", double(s.sensitivity));
   sensitivityText.setText(text);
   overlayLabel.setText(s.frameOverlay ? "ON" : "OFF");
+  ghostLabel.setText(s.ghost ? "ON" : "OFF");
 }
 
 void SettingsPanel::clickFeedback() { ausioSource.audioSource().playOneShot(click); }
@@ -137,6 +144,7 @@ void SettingsPanel::describe(ClassBuilder<SettingsPanel>& c) {
       .field("sensitivityBar", &SettingsPanel::sensitivityBar)
       .field("sensitivityText", &SettingsPanel::sensitivityText)
       .field("overlayLabel", &SettingsPanel::overlayLabel)
+      .field("ghostLabel", &SettingsPanel::ghostLabel)
       .field("click", &SettingsPanel::click)
       .op("open", &SettingsPanel::open)
       .op("close", &SettingsPanel::close)
@@ -150,7 +158,8 @@ void SettingsPanel::describe(ClassBuilder<SettingsPanel>& c) {
       .op("steering", &SettingsPanel::steering)
       .op("sensitivityDown", &SettingsPanel::sensitivityDown)
       .op("sensitivityUp", &SettingsPanel::sensitivityUp)
-      .op("overlay", &SettingsPanel::overlay);
+      .op("overlay", &SettingsPanel::overlay)
+      .op("ghost", &SettingsPanel::ghost);
 }
 
 }  // namespace pk

@@ -1,6 +1,6 @@
 #pragma once
 // The settings panel of the main menu: the volumes (all sound, music, effects) and mute, the on-screen steering (wheel or
-// left/right buttons) and its sensitivity, the frame-time overlay. Each change applies at once.
+// left/right buttons) and its sensitivity, the frame-time overlay, the ghost of the best run. Each change applies at once.
 #include <cmath>
 
 #include "platform/behaviour.h"
@@ -25,6 +25,7 @@ class SettingsPanel : public Behaviour {
   void sensitivityDown();
   void sensitivityUp();
   void overlay();
+  void ghost();
 
   static void describe(ClassBuilder<SettingsPanel>& c);
 
@@ -41,6 +42,7 @@ class SettingsPanel : public Behaviour {
   Image sensitivityBar;
   Label sensitivityText;
   Label overlayLabel;
+  Label ghostLabel;
   AudioClip click;
 
   static constexpr float kVolumeStep = 0.1f, kSensitivityStep = 0.25f;
