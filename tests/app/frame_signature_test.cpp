@@ -46,6 +46,9 @@ TEST(Signature, EveryVisibleChangeShowsAndAStillSceneDoesNot) {
   uint64_t still = signatureOf(world);
   world.frames(5);
   EXPECT_EQ(signatureOf(world), still) << "nothing moved";
+  world.obj("crate").setPosition({0, 0.000002f, 0});
+  EXPECT_EQ(signatureOf(world), still) << "a body settling on its springs by microns shows nothing";
+  world.obj("crate").setPosition({0, 0, 0});
   struct Case {
     const char* what;
     std::function<void(TestWorld&)> change;
@@ -74,11 +77,15 @@ TEST(Signature, AWheelTurningOverGameTimeIsAnimation) {
   bool animating = true;
   signatureOf(world, 1.0f / 60, &animating);
   EXPECT_FALSE(animating);
-  world.scene().data(world.obj("tyre").index()).wheelCollider->rpm = 100;
+  world.scene().data(world.obj("tyre").index()).wheelCollider->rpm = 100;  // 10 degrees a frame
   signatureOf(world, 1.0f / 60, &animating);
   EXPECT_TRUE(animating);
   signatureOf(world, 0, &animating);
   EXPECT_FALSE(animating) << "a frozen clock turns nothing";
+  signatureOf(world, 0.01f / 60, &animating);
+  EXPECT_FALSE(animating) << "a paused clock turns it by a tenth of a degree";
+  signatureOf(world, 0.1f / 60 * 2, &animating);
+  EXPECT_TRUE(animating) << "until the turn since the last drawn frame shows";
 }
 
 // The screens a player rests on show the same frame tick after tick once they have settled.

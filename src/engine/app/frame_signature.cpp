@@ -1,10 +1,27 @@
 #include "engine/app/frame_signature.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace pk::engine {
 
 void FrameSignature::add(const void* bytes, size_t n) {
+  // Eight bytes at a time: a gameplay scene holds thousands of objects, hashed every tick.
+  auto mix = [this](uint64_t w) {
+    h_ ^= w;
+    h_ = ((h_ << 29) | (h_ >> 35)) * 0x9e3779b97f4a7c15ull;
+  };
   const auto* p = static_cast<const unsigned char*>(bytes);
-  for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 1099511628211ull;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    mix(w);
+  }
+  if (n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    mix(w ^ (uint64_t(n) << 56));
+  }
 }
 
 namespace {
@@ -31,15 +48,22 @@ void FrameSignature::addScene(const Scene& scene, float gameSeconds, bool* anima
   add(&scene);
   addText(*this, scene.skybox);
   add(scene.size());
-  for (uint32_t i = 0; i < scene.size(); ++i) {
+  // What lies under an inactive object shows nothing (a gameplay scene's other levels).
+  scene.activeObjects(active_, stack_);
+  add(active_.size());
+  for (uint32_t i : active_) {
     const ObjectData& d = scene.data(i);
-    add(d.alive);
-    if (!d.alive) continue;
+    add(i);
     add(d.generation);
-    add(d.activeSelf);
     add(d.parent);
-    add(d.localPosition);
-    add(d.localRotation);
+    // Rounded to what no frame would show: a body settling on its springs moves by microns.
+    addRounded(d.localPosition.x, kStep);
+    addRounded(d.localPosition.y, kStep);
+    addRounded(d.localPosition.z, kStep);
+    addRounded(d.localRotation.x, kTurnStep);
+    addRounded(d.localRotation.y, kTurnStep);
+    addRounded(d.localRotation.z, kTurnStep);
+    addRounded(d.localRotation.w, kTurnStep);
     add(d.localScale);
     if (d.renderer) {
       add(d.renderer->enabled);
@@ -50,11 +74,13 @@ void FrameSignature::addScene(const Scene& scene, float gameSeconds, bool* anima
     if (d.light) add(*d.light);
     if (d.wheelCollider) {
       add(d.wheelCollider->steerAngle);
-      // The renderer turns a wheel by its rpm over the frame's game time.
-      if (d.wheelCollider->rpm != 0 && gameSeconds > 0 && animating) *animating = true;
+      // The renderer turns a wheel by its rpm over the game time since the last drawn frame.
+      if (animating && std::abs(d.wheelCollider->rpm) * 6 * gameSeconds >= kVisibleTurn) *animating = true;
     }
   }
 }
+
+void FrameSignature::addRounded(float v, float step) { add(int64_t(std::llround(double(v) / double(step)))); }
 
 void FrameSignature::addUi(const UiDrawList& list) {
   add(list.size());

@@ -277,11 +277,12 @@ class SdlWindow final : public Window {
     gameMs_ = (t0 - pumpEnd_) * 1000;
     updateEngineSound();
     buildUi();
+    unseenSeconds_ += view.gameSeconds;
     if (rest(view)) return;
     lastWake_ = t0;
     bool floor = floorEvery_ && presented_ % floorEvery_ == 1;
     renderer_->setFloor(floor);
-    drawFrame(view.gameSeconds);
+    drawFrame(std::exchange(unseenSeconds_, 0.0f));
     renderer_->setFloor(false);
     double t1 = now();
     SDL_GL_SwapWindow(win_);
@@ -423,9 +424,10 @@ class SdlWindow final : public Window {
   // A frame that would show what is on screen already, with nothing animating, is not drawn:
   // the window waits for input or the next tick instead (a menu at rest costs next to nothing).
   bool rest(const FrameView& view) {
-    FrameSignature sig;
+    FrameSignature& sig = signature_;
+    sig.reset();
     bool animating = overlay_ || gizmos_ || floorEvery_;
-    if (Scene* scene = engine_.scene()) sig.addScene(*scene, view.gameSeconds, &animating);
+    if (Scene* scene = engine_.scene()) sig.addScene(*scene, unseenSeconds_, &animating);
     sig.addUi(list_);
     sig.add(drawW_);
     sig.add(drawH_);
@@ -561,8 +563,10 @@ class SdlWindow final : public Window {
   int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
+  FrameSignature signature_;
   std::optional<uint64_t> shown_;  // the signature of the frame on screen, when it may rest
   bool rested_ = false;
+  float unseenSeconds_ = 0;  // game time since the last drawn frame: what the wheels turn by
   double lastWake_ = 0;
   int floorEvery_ = 0;
   int64_t presented_ = 0;
