@@ -24,6 +24,7 @@
 #include "engine/app/script.h"
 #include "engine/app/store.h"
 #include "engine/app/window.h"
+#include "engine/core/bounded_read.h"
 #include "engine/core/log.h"
 
 namespace pk::engine {
@@ -108,14 +109,12 @@ bool readScript(const std::string& path, std::string* text, std::string* why) {
     }
     in = &file;
   }
-  text->assign(kMaxScriptBytes + 1, '\0');
-  in->read(text->data(), std::streamsize(text->size()));
-  text->resize(size_t(in->gcount()));
+  bool fits = readAtMost(*in, kMaxScriptBytes, text);
   if (in->bad()) {
     *why = "read error";
     return false;
   }
-  if (text->size() > kMaxScriptBytes) {
+  if (!fits) {
     *why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes";
     return false;
   }
