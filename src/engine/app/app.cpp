@@ -13,6 +13,7 @@
 
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
+#include "engine/app/free_memory.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
@@ -271,6 +272,7 @@ int runApp(int argc, char** argv) {
       std::fprintf(stderr, "parking: bad content: %s\n", bad->c_str());
       return kContentError;
     }
+    releaseFreeMemory();  // what checking every scene built
     engine.loadNow(0);
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());

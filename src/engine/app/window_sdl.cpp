@@ -19,6 +19,7 @@
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
 #include "engine/app/frame_signature.h"
+#include "engine/app/free_memory.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
 #include "engine/app/ui_solid_fill.h"
@@ -100,6 +101,11 @@ class SdlWindow final : public Window {
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
     ImGui_ImplOpenGL3_Init(kGlslVersion);
+    // Once the font texture is in GL, the atlas's own pixels and the font files' bytes (about
+    // 13 MB) are not needed again.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    io.Fonts->ClearTexData();
+    io.Fonts->ClearInputData();
     audio_ = MixerAudio::open(&why);
     if (audio_) AudioOut::setBackend(audio_.get());
     else Log::write(why + "; the game is silent");
@@ -115,6 +121,7 @@ class SdlWindow final : public Window {
     watch.started = [this](Scene& scene) {
       SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
       renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
+      releaseFreeMemory();
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
