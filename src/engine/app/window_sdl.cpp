@@ -449,7 +449,12 @@ class SdlWindow final : public Window {
     // The browser calls again at its next animation frame; here, sleep until an event comes
     // or the next tick is due.
     double wake = lastWake_ + 1.0 / refreshRate() - 0.0008, t = now();
-    if (wake > t) SDL_WaitEventTimeout(nullptr, int((wake - t) * 1000) + 1);
+    if (wake > t) {
+      SDL_WaitEventTimeout(nullptr, int((wake - t) * 1000) + 1);
+      // The wait leaves SDL's end-of-poll marker queued, which would end the next poll before
+      // any event pushed after it (a test's, another thread's).
+      SDL_FlushEvent(SDL_POLLSENTINEL);
+    }
     lastWake_ = now();
 #endif
     return true;
