@@ -18,7 +18,8 @@ cd "$(dirname "$0")/.."
 ROUNDS=${1:-1}
 FRAMES=700        # the last 600 of each run are measured
 FLOOR_FRAMES=1300 # alternating: 650 of each kind
-export PARKING_RENDER_SCALE=1 PARKING_UNPACED=1
+# Every frame drawn, even of a view standing still (Basement 22 has no traffic).
+export PARKING_RENDER_SCALE=1 PARKING_UNPACED=1 PARKING_REST=0
 PIN=()
 [ -n "${CORES:-}" ] && PIN=(taskset -c "$CORES")
 # The peer and the shim's compiler are the benchmark's own needs, not the game's.
@@ -160,7 +161,7 @@ wait 4
 print
 quit
 EOF
-env -u PARKING_RENDER_SCALE -u PARKING_UNPACED LP_NUM_THREADS=2 python3 - "$OUT/menus.script" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
+env -u PARKING_RENDER_SCALE -u PARKING_UNPACED -u PARKING_REST LP_NUM_THREADS=2 python3 - "$OUT/menus.script" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
 import os, subprocess, sys, tempfile, time
 screens = ['main menu', 'settings panel', 'garage (turning car)', 'mode selection', 'Basement level list', 'Basement 22 paused']
 cmd = sys.argv[2:] + ['build/parking', '--data-dir', tempfile.mkdtemp(), '--script', sys.argv[1]]

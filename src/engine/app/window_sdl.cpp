@@ -129,6 +129,8 @@ class SdlWindow final : public Window {
     if (const char* v = SDL_getenv("PARKING_UNPACED"); v && std::string(v) == "1") paced_ = false;
     // The floor benchmark: every other frame drawn in the plainest way, timed in the same run.
     if (const char* v = SDL_getenv("PARKING_FLOOR"); v && std::string(v) == "alternate") floorEvery_ = 2;
+    // Benchmarks time frames of a view that may stand still.
+    if (const char* v = SDL_getenv("PARKING_REST"); v && std::string(v) == "0") rests_ = false;
     if (const char* v = SDL_getenv("PARKING_FRAME_LOG"); v && *v) {
       frameLogPath_ = v;
       frameLog_.reserve(1 << 16);
@@ -433,7 +435,7 @@ class SdlWindow final : public Window {
   bool rest(const FrameView& view) {
     FrameSignature& sig = signature_;
     sig.reset();
-    bool animating = overlay_ || gizmos_ || floorEvery_;
+    bool animating = overlay_ || gizmos_ || floorEvery_ || !rests_;
     if (Scene* scene = engine_.scene()) sig.addScene(*scene, unseenSeconds_, &animating);
     sig.addUi(list_);
     sig.add(drawW_);
@@ -577,7 +579,7 @@ class SdlWindow final : public Window {
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
   FrameSignature signature_;
   std::optional<uint64_t> shown_;  // the signature of the frame on screen, when it may rest
-  bool rested_ = false;
+  bool rested_ = false, rests_ = true;
   float unseenSeconds_ = 0;  // game time since the last drawn frame: what the wheels turn by
   double lastWake_ = 0;
   int floorEvery_ = 0;
