@@ -31,8 +31,11 @@ if [ -n "${need:-}" ]; then
   $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $need
 fi
 OUT=build/frametime
-rm -rf "$OUT"; mkdir -p "$OUT"
+rm -rf "$OUT"; mkdir -p "$OUT/bin"
 gcc -O2 -shared -fPIC -o "$OUT/swapshim.so" bench/peer/swapshim.c -ldl
+# Copies of the programs, so a build meanwhile changes nothing under the benchmark.
+cp build/parking build/bench/peer_export build/bench/side_by_side build/bench/headless_bench "$OUT/bin/"
+BIN=$OUT/bin
 # The peer's two projects: stock, and with the matched settings as its override.
 for kind in stock matched; do
   mkdir -p "$OUT/peer-$kind"
@@ -53,7 +56,7 @@ for name in $NAMES; do
   { cat "$OUT/$name.route"; printf 'frames %d\nscreenshot %s\nquit\n' $((SHOT_FRAME + 1)) "$PWD/$OUT/$name.game.png"; } > "$OUT/$name.shot.script"
   # The peer's scene is written afresh from the game's level data each run.
   mkdir -p "$OUT/peer-$name"
-  build/bench/peer_export "$OUT/$name.route" "$OUT/peer-$name" 20 > /dev/null 2>&1
+  "$BIN/peer_export" "$OUT/$name.route" "$OUT/peer-$name" 20 > /dev/null 2>&1
 done
 
 # One display for everything, so every program presents through the same server.
@@ -74,7 +77,7 @@ open(sys.argv[1], "w").write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru
 # The game with frame times (and its peak resident memory) at each swap into OUTFILE.
 game() {  # game OUTFILE SCRIPT
   SHIM_OUT=$1 SHIM_T0_NS=$(date +%s%N) LD_PRELOAD="$PWD/$OUT/swapshim.so" \
-    "${PIN[@]}" build/parking --data-dir "$(mktemp -d)" --script "$2" > /dev/null 2>&1 || true
+    "${PIN[@]}" "$BIN/parking" --data-dir "$(mktemp -d)" --script "$2" > /dev/null 2>&1 || true
 }
 peer() {  # peer KIND LEVEL DRIVER OUTFILE [ENV=VALUE...]
   local kind=$1 name=$2 drv=$3 out=$4; shift 4
@@ -101,9 +104,9 @@ for r in $(seq "$ROUNDS"); do
 done
 # The screenshot pair: the same tick of the same level, matched peer (GLES3) on the right.
 for name in $NAMES; do
-  LP_NUM_THREADS=2 "${PIN[@]}" build/parking --data-dir "$(mktemp -d)" --script "$OUT/$name.shot.script" > /dev/null 2>&1 || true
+  LP_NUM_THREADS=2 "${PIN[@]}" "$BIN/parking" --data-dir "$(mktemp -d)" --script "$OUT/$name.shot.script" > /dev/null 2>&1 || true
   peer matched "$name" GLES3 /dev/null PEER_SHOT="$PWD/$OUT/$name.peer.png" PEER_SHOT_FRAME=$SHOT_FRAME
-  build/bench/side_by_side "$OUT/$name.game.png" "$OUT/$name.peer.png" "$OUT/$name.pair.png" || true
+  "$BIN/side_by_side" "$OUT/$name.game.png" "$OUT/$name.peer.png" "$OUT/$name.pair.png" || true
 done
 
 # Headless, the whole process: the route alone, and the route with 3600 ticks more.
@@ -113,11 +116,11 @@ for k in 1 2 3; do
   for s in route ticks; do
     f="$OUT/headless.script"; [ $s = route ] && f="$OUT/headless.route.script"
     t0=$(date +%s%N)
-    measured "$OUT/headless.$s.$k" "${PIN[@]}" build/parking --headless --data-dir "$(mktemp -d)" --script "$f"
+    measured "$OUT/headless.$s.$k" "${PIN[@]}" "$BIN/parking" --headless --data-dir "$(mktemp -d)" --script "$f"
     echo $(( $(date +%s%N) - t0 )) > "$OUT/headless.$s.$k.ns"
   done
 done
-"${PIN[@]}" build/bench/headless_bench --benchmark_filter='gameplayFrame/43' --benchmark_format=json \
+"${PIN[@]}" "$BIN/headless_bench" --benchmark_filter='gameplayFrame/43' --benchmark_format=json \
   --benchmark_min_time=2 > "$OUT/headless_bench.json" 2> /dev/null || true
 
 # Menus at rest: each screen is settled for a second, then timed for four (paced, as played).
@@ -161,10 +164,10 @@ wait 4
 print
 quit
 EOF
-env -u PARKING_RENDER_SCALE -u PARKING_UNPACED -u PARKING_REST LP_NUM_THREADS=2 python3 - "$OUT/menus.script" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
+env -u PARKING_RENDER_SCALE -u PARKING_UNPACED -u PARKING_REST LP_NUM_THREADS=2 python3 - "$OUT/menus.script" "$BIN/parking" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
 import os, subprocess, sys, tempfile, time
 screens = ['main menu', 'settings panel', 'garage (turning car)', 'mode selection', 'Basement level list', 'Basement 22 paused']
-cmd = sys.argv[2:] + ['build/parking', '--data-dir', tempfile.mkdtemp(), '--script', sys.argv[1]]
+cmd = sys.argv[3:] + [sys.argv[2], '--data-dir', tempfile.mkdtemp(), '--script', sys.argv[1]]
 p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 tick = os.sysconf('SC_CLK_TCK')
 def cpu():
