@@ -29,17 +29,18 @@ struct Headless {
   ~Headless() { world.engine().shutdown(); }
 };
 
-// Frames per second of a level in play: the car circling slowly, two traffic cars on their loop.
+// Frames per second of a Road level in play (the argument), the car circling slowly, its
+// traffic on their loops.
 void gameplayFrame(benchmark::State& state) {
   Headless h;
-  RoadLevels::levelNo = 46;
+  RoadLevels::levelNo = int(state.range(0));
   h.world.load("Road");
   h.world.engine().input().drive = {0.3f, 0.5f, false};
   h.world.frames(60);
   for (auto _ : state) h.world.engine().frame(1.0f / 60.0f);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(gameplayFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(gameplayFrame)->Arg(43)->Arg(46)->Unit(benchmark::kMicrosecond);
 
 // Loading the gameplay scene with physics built: what each level and car of the proof pays.
 void gameplaySceneLoad(benchmark::State& state) {

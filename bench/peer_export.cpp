@@ -120,24 +120,16 @@ int main(int argc, char** argv) {
       if (!m) m = buildMesh("box", {});
       meshes[key] = meshJson(*m);
     }
-    // The renderer's own colours for the slots a car body or wheel leaves out.
+    // The renderer's own materials for the parts a renderer leaves out (a parked car's tyres and
+    // rims are parts 5 and 6 of its body).
     std::vector<MaterialData> all = d.renderer->materials;
-    static const Color kBody[] = {{0.8f, 0.1f, 0.1f, 1}, {0.08f, 0.1f, 0.13f, 1}, {0.07f, 0.07f, 0.08f, 1},
-                                  {1, 0.97f, 0.86f, 1}, {0.8f, 0.05f, 0.04f, 1}};
-    static const Color kWheel[] = {{0.07f, 0.07f, 0.075f, 1}, {0.72f, 0.73f, 0.75f, 1}};
-    bool isBody = d.renderer->mesh == "carBody", isWheel = d.renderer->mesh == "wheel";
-    for (size_t p = all.size(); p < (isBody ? 5u : isWheel ? 2u : 0u); ++p) {
-      MaterialData m;
-      m.color = isBody ? kBody[p] : kWheel[p];
-      if (isBody && p >= 3) m.shader = "unlit";
-      all.push_back(m);
-    }
+    size_t parts = meshes[key].size();
+    for (size_t p = all.size(); p < parts; ++p) all.push_back(partMaterial(d.renderer->mesh, int(p)));
     json mats = json::array();
     for (const MaterialData& m : all) {
-      auto g = m.floats.find("gloss");
       auto tl = m.floats.find("tiling");
       mats.push_back({{"color", color(m.color)}, {"texture", m.texture}, {"unlit", m.shader == "unlit"},
-                      {"gloss", g == m.floats.end() ? 0.35f : g->second},
+                      {"gloss", SceneRenderer::glossOf(m)}, {"perPixel", SceneRenderer::perPixel(m)},
                       {"tiling", tl == m.floats.end() ? 1.0f : tl->second}});
       if (!m.texture.empty() && m.texture != "white") textures.insert(m.texture);
     }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 
 #include "alloc_counter.h"
@@ -18,13 +19,19 @@ namespace {
 
 class DemoRoute final : public Behaviour {};  // the demo's route helper; nothing to draw here
 
+// A timed frame is drawn even where the view stands still (the window would rest).
+std::unique_ptr<engine::Window> openWindow(engine::Engine& engine, std::string* why) {
+  setenv("PARKING_REST", "0", 0);
+  return engine::Window::open(engine, why);
+}
+
 void fullFrame(benchmark::State& state) {
   engine::MemoryStore store;
   Registry registry;
   registry.add<DemoRoute>("DemoRoute");
   engine::Engine engine(engine::findAssetsDir(), registry, store);
   std::string why;
-  auto window = engine::Window::open(engine, &why);
+  auto window = openWindow(engine, &why);
   if (!window) {
     state.SkipWithError(why.c_str());
     return;
@@ -45,7 +52,7 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   engine::Engine engine(engine::findAssetsDir(), registry, store);
   engine::Modules modules = engine::createModules(engine, registry, true);
   std::string why;
-  auto window = engine::Window::open(engine, &why);
+  auto window = openWindow(engine, &why);
   if (!window) {
     state.SkipWithError(why.c_str());
     return;

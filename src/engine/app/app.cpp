@@ -13,6 +13,7 @@
 
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
+#include "engine/app/free_memory.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/ghost_run.h"
 #include "engine/app/main_loop.h"
@@ -25,6 +26,7 @@
 #include "engine/app/script.h"
 #include "engine/app/store.h"
 #include "engine/app/window.h"
+#include "engine/core/bounded_read.h"
 #include "engine/core/log.h"
 
 namespace pk::engine {
@@ -114,14 +116,12 @@ bool readScript(const std::string& path, std::string* text, std::string* why) {
     }
     in = &file;
   }
-  text->assign(kMaxScriptBytes + 1, '\0');
-  in->read(text->data(), std::streamsize(text->size()));
-  text->resize(size_t(in->gcount()));
+  bool fits = readAtMost(*in, kMaxScriptBytes, text);
   if (in->bad()) {
     *why = "read error";
     return false;
   }
-  if (text->size() > kMaxScriptBytes) {
+  if (!fits) {
     *why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes";
     return false;
   }
@@ -298,6 +298,7 @@ int runApp(int argc, char** argv) {
       std::fprintf(stderr, "parking: bad content: %s\n", bad->c_str());
       return kContentError;
     }
+    releaseFreeMemory();  // what checking every scene built
     engine.loadNow(0);
   } catch (const ContentError& e) {
     std::fprintf(stderr, "parking: bad content: %s\n", e.what());

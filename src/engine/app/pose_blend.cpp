@@ -12,10 +12,11 @@ constexpr float kJump = 5.0f;
 void PoseBlend::capture(const Engine& engine) {
   scene_ = engine.scene();
   loads_ = engine.loads();
+  before_.clear();
   if (!scene_) return;
-  before_.resize(scene_->size());
-  for (uint32_t i = 0; i < scene_->size(); ++i)
-    before_[i] = {scene_->data(i).localPosition, scene_->data(i).localRotation};
+  // Only what is drawn: a gameplay scene holds every level, all but one inactive.
+  scene_->activeObjects(active_, stack_);
+  for (uint32_t i : active_) before_.push_back({i, {scene_->data(i).localPosition, scene_->data(i).localRotation}});
 }
 
 void PoseBlend::apply(Engine& engine, double alpha) {
@@ -24,10 +25,9 @@ void PoseBlend::apply(Engine& engine, double alpha) {
   // A tick that loaded a scene has nothing to blend from.
   if (!scene || scene != scene_ || engine.loads() != loads_ || alpha >= 1) return;
   float t = float(alpha), u = 1 - t;
-  size_t n = std::min(before_.size(), scene->size());
-  for (uint32_t i = 0; i < n; ++i) {
+  for (const auto& [i, b] : before_) {
+    if (i >= scene->size()) continue;
     ObjectData& d = scene->data(i);
-    const Pose& b = before_[i];
     if (!d.alive || (d.localPosition == b.position && d.localRotation == b.rotation)) continue;
     if ((d.localPosition - b.position).length() > kJump) continue;
     blended_.push_back({i, {d.localPosition, d.localRotation}});

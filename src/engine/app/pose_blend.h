@@ -2,6 +2,7 @@
 // Drawn poses between two ticks: a frame drawn part-way into the next tick shows every
 // moved object part-way from its pose before the last tick to its pose after it.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -27,7 +28,8 @@ class PoseBlend {
     uint32_t object;
     Pose own;
   };
-  std::vector<Pose> before_;
+  std::vector<std::pair<uint32_t, Pose>> before_;  // objects active before the tick
+  std::vector<uint32_t> active_, stack_;
   std::vector<Blended> blended_;
   const Scene* scene_ = nullptr;
   int64_t loads_ = -1;

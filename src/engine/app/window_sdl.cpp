@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <set>
@@ -17,6 +18,8 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/ads/house_ad_service.h"
+#include "engine/app/frame_signature.h"
+#include "engine/app/free_memory.h"
 #include "engine/app/fullscreen.h"
 #include "engine/app/icon.h"
 #include "engine/app/pad_prime.h"
@@ -72,6 +75,7 @@ class SdlWindow final : public Window {
 
   ~SdlWindow() override {
     *alive_ = false;
+    writeFrameLog();
     AudioOut::setBackend(nullptr);
     SoundDirector::setOutput(nullptr);
     audio_.reset();
@@ -102,6 +106,11 @@ class SdlWindow final : public Window {
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(win_, gl_);
     ImGui_ImplOpenGL3_Init(kGlslVersion);
+    // Once the font texture is in GL, the atlas's own pixels and the font files' bytes (about
+    // 13 MB) are not needed again.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    io.Fonts->ClearTexData();
+    io.Fonts->ClearInputData();
     audio_ = MixerAudio::open(&why);
     if (audio_) {
       AudioOut::setBackend(audio_.get());
@@ -122,11 +131,20 @@ class SdlWindow final : public Window {
     watch.started = [this](Scene& scene) {
       SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
       renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
+      releaseFreeMemory();
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
     // Benchmarks time the frames themselves, not the wait for the display.
     if (const char* v = SDL_getenv("PARKING_UNPACED"); v && std::string(v) == "1") paced_ = false;
+    // The floor benchmark: every other frame drawn in the plainest way, timed in the same run.
+    if (const char* v = SDL_getenv("PARKING_FLOOR"); v && std::string(v) == "alternate") floorEvery_ = 2;
+    // Benchmarks time frames of a view that may stand still.
+    if (const char* v = SDL_getenv("PARKING_REST"); v && std::string(v) == "0") rests_ = false;
+    if (const char* v = SDL_getenv("PARKING_FRAME_LOG"); v && *v) {
+      frameLogPath_ = v;
+      frameLog_.reserve(1 << 16);
+    }
     lastDraw_ = lastPresent_ = now();
     return true;
   }
@@ -169,8 +187,10 @@ class SdlWindow final : public Window {
 #ifndef __EMSCRIPTEN__  // a page says when it rests (above)
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) setMinimized(true);
           if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-              e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+              e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             setMinimized(false);
+            shown_.reset();  // what was on screen may be gone
+          }
 #endif
           break;
         case SDL_KEYDOWN:
@@ -286,10 +306,22 @@ class SdlWindow final : public Window {
     float frameDelta = float(t0 - lastDraw_);
     gameMs_ = (t0 - pumpEnd_) * 1000;
     updateListener();
-    drawFrame(view.gameSeconds);
+    buildUi();
+    unseenSeconds_ += view.gameSeconds;
+    if (rest(view)) return;
+    lastWake_ = t0;
+    bool floor = floorEvery_ && presented_ % floorEvery_ == 1;
+    renderer_->setFloor(floor);
+    drawFrame(std::exchange(unseenSeconds_, 0.0f));
+    renderer_->setFloor(false);
     double t1 = now();
     SDL_GL_SwapWindow(win_);
     double t2 = now();
+    ++presented_;
+    if (!frameLogPath_.empty() && frameLog_.size() < frameLog_.capacity()) {
+      const RenderStats& s = renderer_->stats();
+      frameLog_.push_back({t2, floor, s.scale, s.drawCalls, s.triangles});
+    }
     // Where the swap does not wait for the display (no vsync, a virtual display), wait here:
     // frames beyond the display's rate only burn a core.
     double gap = 1.0 / refreshRate() - 0.0008;
@@ -301,6 +333,8 @@ class SdlWindow final : public Window {
 #ifdef __EMSCRIPTEN__
     PageProbe::drawn(renderer_->stats().scale);
 #endif
+    // The first frame after a rest says nothing of the drawing's cost.
+    if (std::exchange(rested_, false)) return;
     renderScale().update(frameDelta * 1000);
     history_[historyNext_] = frameDelta * 1000;
     historyNext_ = (historyNext_ + 1) % history_.size();
@@ -308,7 +342,9 @@ class SdlWindow final : public Window {
   }
 
   bool screenshot(const std::string& path, std::string* error) override {
+    buildUi();
     drawFrame(0);
+    shown_.reset();  // the back buffer now holds this frame, not the one on screen
     Pixels px{drawW_, drawH_, std::vector<uint8_t>(size_t(drawW_) * drawH_ * 4)};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -385,9 +421,77 @@ class SdlWindow final : public Window {
     if (SceneObject car = engine_.findWithTag("Player"); car.valid()) audio_->setListener(car.position());
   }
 
-  void drawFrame(float dt) {
+  // The UI of the frame about to be drawn, into list_.
+  void buildUi() {
     SDL_GL_GetDrawableSize(win_, &drawW_, &drawH_);
     engine_.ui().setScreen(float(drawW_), float(drawH_));
+    Scene* scene = engine_.scene();
+    if (!scene) {
+      list_.clear();
+      return;
+    }
+    // Kept between frames (the list's items keep their storage): a steady UI allocates nothing.
+    if (turn_.size() != (view_.wheel ? 1u : 0u) || (view_.wheel && !turn_.count(*view_.wheel))) turn_.clear();
+    if (view_.wheel) turn_[*view_.wheel] = view_.wheelAngle;
+    // The crash replay takes the whole screen; the fail panel shows when it ends.
+    if (view_.replayingCrash) list_.clear();
+    else buildUiDrawList(*scene, engine_.ui(), turn_, list_);
+    if (!view_.replayingCrash) {
+      if (view_.steerButtons)
+        if (auto w = TouchControls::findWheel(*scene))
+          if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list_, *w, *r, view_.steerHeld);
+      if (auto f = engine_.focus().shown(*scene, engine_.ui()))
+        if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list_, *r, std::max(3.0f, 8 * engine_.ui().scale()));
+    }
+    // The replay is the one thing on screen: its banners wait until the panel shows.
+    if (HouseAdService* ads = HouseAdService::current())
+      appendAds(list_, ads->drawList(float(drawW_), float(drawH_), !view_.replayingCrash));
+    appendNotice(list_, engine_.app().notice, float(drawW_), float(drawH_));
+  }
+
+  // A frame that would show what is on screen already, with nothing animating, is not drawn:
+  // the window waits for input or the next tick instead (a menu at rest costs next to nothing).
+  bool rest(const FrameView& view) {
+    FrameSignature& sig = signature_;
+    sig.reset();
+    bool animating = overlay_ || gizmos_ || floorEvery_ || !rests_;
+    if (Scene* scene = engine_.scene()) sig.addScene(*scene, unseenSeconds_, &animating);
+    sig.addUi(list_);
+    sig.add(drawW_);
+    sig.add(drawH_);
+    sig.add(view.replayingCrash);
+    if (view.mark) sig.add(*view.mark);
+    if (animating || sig.value() != shown_) {
+      shown_ = animating ? std::nullopt : std::optional<uint64_t>(sig.value());
+      return false;
+    }
+    rested_ = true;
+#ifndef __EMSCRIPTEN__
+    // The browser calls again at its next animation frame; here, sleep until an event comes
+    // or the next tick is due.
+    double wake = lastWake_ + 1.0 / refreshRate() - 0.0008, t = now();
+    if (wake > t) {
+      SDL_WaitEventTimeout(nullptr, int((wake - t) * 1000) + 1);
+      // The wait leaves SDL's end-of-poll marker queued, which would end the next poll before
+      // any event pushed after it (a test's, another thread's).
+      SDL_FlushEvent(SDL_POLLSENTINEL);
+    }
+    lastWake_ = now();
+#endif
+    return true;
+  }
+
+  void writeFrameLog() {
+    if (frameLogPath_.empty()) return;
+    FILE* f = std::fopen(frameLogPath_.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "# swap_end_s floor scale draws triangles\n");
+    for (const FrameRecord& r : frameLog_)
+      std::fprintf(f, "%.6f %d %.3f %d %d\n", r.at, r.floor ? 1 : 0, double(r.scale), r.draws, r.triangles);
+    std::fclose(f);
+  }
+
+  void drawFrame(float dt) {
     Scene* scene = engine_.scene();
     glViewport(0, 0, drawW_, drawH_);
     if (scene) {
@@ -418,26 +522,7 @@ class SdlWindow final : public Window {
     io.DisplayFramebufferScale = {1, 1};
     io.DeltaTime = std::max(io.DeltaTime, 1e-4f);
     ImGui::NewFrame();
-    if (scene) {
-      // Kept between frames (the list's items keep their storage): a steady UI allocates nothing.
-      if (turn_.size() != (view_.wheel ? 1u : 0u) || (view_.wheel && !turn_.count(*view_.wheel))) turn_.clear();
-      if (view_.wheel) turn_[*view_.wheel] = view_.wheelAngle;
-      // The crash replay takes the whole screen; the fail panel shows when it ends.
-      if (view_.replayingCrash) list_.clear();
-      else buildUiDrawList(*scene, engine_.ui(), turn_, list_);
-      if (!view_.replayingCrash) {
-        if (view_.steerButtons)
-          if (auto w = TouchControls::findWheel(*scene))
-            if (auto r = engine_.ui().rectOf(*scene, *w)) drawSteerButtons(list_, *w, *r, view_.steerHeld);
-        if (auto f = engine_.focus().shown(*scene, engine_.ui()))
-          if (auto r = engine_.ui().rectOf(*scene, *f)) drawFocusFrame(list_, *r, std::max(3.0f, 8 * engine_.ui().scale()));
-      }
-      // The replay is the one thing on screen: its banners wait until the panel shows.
-      if (HouseAdService* ads = HouseAdService::current())
-        appendAds(list_, ads->drawList(float(drawW_), float(drawH_), !view_.replayingCrash));
-      appendNotice(list_, engine_.app().notice, float(drawW_), float(drawH_));
-      painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
-    }
+    if (scene) painter_.paint(list_, ImGui::GetBackgroundDrawList(), textureOf_);
     if (view_.replayingCrash) drawReplayCaption();
     if (overlay_) drawOverlay();
     ImGui::Render();
@@ -511,6 +596,21 @@ class SdlWindow final : public Window {
   int drawW_ = 1280, drawH_ = 720, sentW_ = 0, sentH_ = 0;
   double pumpEnd_ = 0, lastDraw_ = 0, lastPresent_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
+  FrameSignature signature_;
+  std::optional<uint64_t> shown_;  // the signature of the frame on screen, when it may rest
+  bool rested_ = false, rests_ = true;
+  float unseenSeconds_ = 0;  // game time since the last drawn frame: what the wheels turn by
+  double lastWake_ = 0;
+  int floorEvery_ = 0;
+  int64_t presented_ = 0;
+  struct FrameRecord {
+    double at;
+    bool floor;
+    float scale;
+    int draws, triangles;
+  };
+  std::string frameLogPath_;
+  std::vector<FrameRecord> frameLog_;  // reserved up front: logging allocates nothing per frame
   std::array<float, 180> history_{};  // the last frames' times, ms: a ring, so a frame allocates nothing
   size_t historyNext_ = 0, historyCount_ = 0;
   Fullscreen fullscreen_{win_};

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/bounded_read.h"
 #include "engine/level/level_builder.h"
 
 namespace pk::engine {
@@ -349,9 +350,8 @@ json SceneLoader::parseFile(const fs::path& path) {
   if (!fs::is_regular_file(st)) throw ContentError(file, "", "not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(file, "", "cannot open the file");
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(in.gcount()));
+  std::string text;
+  readAtMost(in, kMaxFileBytes, &text);  // one byte too many says it is too large
   return parseText(text, file);
 }
 

@@ -105,6 +105,19 @@ const std::vector<uint32_t>& Scene::hierarchyOrder() const {
   return order_;
 }
 
+void Scene::activeObjects(std::vector<uint32_t>& out, std::vector<uint32_t>& stack) const {
+  out.clear();
+  stack.assign(roots_.rbegin(), roots_.rend());
+  while (!stack.empty()) {
+    uint32_t i = stack.back();
+    stack.pop_back();
+    const ObjectData& d = objects_[i];
+    if (!d.alive || !d.activeSelf) continue;
+    out.push_back(i);
+    stack.insert(stack.end(), d.children.rbegin(), d.children.rend());
+  }
+}
+
 bool Scene::activeInHierarchy(uint32_t i) const {
   while (i != kNoObject) {
     const ObjectData& d = objects_[i];

@@ -91,6 +91,9 @@ class Scene {
   // Every live object, each before its children, siblings in order.
   const std::vector<uint32_t>& hierarchyOrder() const;
   bool activeInHierarchy(uint32_t i) const;
+  // The objects active in the hierarchy, in hierarchy order, into `out`; `stack` is scratch.
+  // Touches nothing below an inactive object (a gameplay scene's other levels).
+  void activeObjects(std::vector<uint32_t>& out, std::vector<uint32_t>& stack) const;
 
   // Lookups. find/findPath see inactive objects too when activeOnly is false.
   SceneObject find(std::string_view name, bool activeOnly = true);

@@ -284,6 +284,8 @@ bool convex(const std::string& mesh) {
 
 }  // namespace
 
+const MaterialData& partMaterial(const std::string& mesh, int part) { return defaultMaterial(mesh, part); }
+
 SkyLook readSky(const Scene& scene) {
   SkyLook s;
   auto it = scene.materials.find(scene.skybox);
@@ -909,7 +911,7 @@ int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
 int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits,
                                 int current) {
   if (!m) m = &defaultMaterial(meshName, part);
-  int v = variantOf(*m, shadowBits);
+  int v = floor_ ? variantOf(*m, 0) & kUnlit : variantOf(*m, shadowBits);
   const LitProgram* l = litProgram(v, nullptr);
   if (!l) {  // a variant the driver refused: the plainest one still draws
     v = 0;
@@ -1162,10 +1164,10 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDepthMask(GL_TRUE);
   bakeStatic(sun, camPos);
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
-  Mat4 movingVP = drawMoving(sun, camPos, fwd);
-  markShadows(sun, camPos);
+  Mat4 movingVP = floor_ ? Mat4{} : drawMoving(sun, camPos, fwd);
+  if (!floor_) markShadows(sun, camPos);
   unsigned target = scaled ? targetFbo_ : unsigned(outFbo);
-  bool ground = planGround(sun, camPos, fwd, target);
+  bool ground = !floor_ && planGround(sun, camPos, fwd, target);
   auto t1 = Clock::now();
 
   glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -1204,7 +1206,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
       skyQueryPending_ = false;
     }
   }
-  if (skyProbe_.wanted(camPos, fwd)) {
+  if (!floor_ && skyProbe_.wanted(camPos, fwd)) {
     // One query in flight: a sky drawn while it is unanswered is drawn uncounted.
     bool count = !skyQueryPending_;
     if (count) glBeginQuery(GL_ANY_SAMPLES_PASSED, skyQuery_);

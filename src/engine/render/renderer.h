@@ -44,6 +44,8 @@ struct SkyLook {
 SkyLook readSky(const Scene& scene);
 // The camera a frame is drawn from: the first active object with a camera, in hierarchy order.
 std::optional<uint32_t> activeCamera(const Scene& scene);
+// What a mesh's part is drawn with when its renderer leaves that material slot out.
+const MaterialData& partMaterial(const std::string& mesh, int part);
 
 class SceneRenderer {
  public:
@@ -64,6 +66,12 @@ class SceneRenderer {
   // The GL texture for a name (generated or assets/textures/<name>.png); white if unknown.
   unsigned texture(const std::string& name);
   const RenderStats& stats() const { return stats_; }
+  // The floor of a frame's cost, for benchmarks: every lit draw in the plainest variant (colour
+  // lit per vertex), with no shadow maps or lookups, no ground outlines and no sky.
+  void setFloor(bool on) { floor_ = on; }
+  // A material's gloss, and whether its light is worked per pixel (else per vertex).
+  static float glossOf(const MaterialData& m);
+  static bool perPixel(const MaterialData& m) { return glossOf(m) >= kGlossyFrom; }
 
  private:
   struct GpuMesh {
@@ -117,7 +125,6 @@ class SceneRenderer {
   bool hasStencil(unsigned fbo);
   void drawScene(bool transparent);
   void drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
-  static float glossOf(const MaterialData& m);
   // The lit variant that draws a material with those shadows.
   static int variantOf(const MaterialData& m, int shadowBits);
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
@@ -220,6 +227,7 @@ class SceneRenderer {
   } sky_{};
   int shadowMvp_ = -1, lineViewProj_ = -1;
   RenderStats stats_;
+  bool floor_ = false;
 };
 
 }  // namespace pk::engine
