@@ -439,9 +439,9 @@ const json& LevelBuilder::materials() {
     "parkedPaint5": {"color": "#3b3b3b"},
     "parkedPaint6": {"color": "#b08a3c"},
     "skybox1": {"shader": "sky", "colors": {"top": "#2f6fd6", "horizon": "#bcd8f5", "bottom": "#6b7a55"}},
-    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}},
+    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}, "floats": {"carLights": 0.6}},
     "skybox3": {"shader": "sky", "colors": {"top": "#7d8590", "horizon": "#b9bec4", "bottom": "#5d6166"}},
-    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}},
+    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}, "floats": {"carLights": 1}},
     "skybox5": {"shader": "sky", "colors": {"top": "#4a6fa5", "horizon": "#f7c59f", "bottom": "#4d5a4a"}}
   })");
   return m;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/car_mesh.h"
 #include "engine/render/gl.h"
 #include "engine/render/gl_build.h"
 #include "engine/render/shadow_reach.h"
@@ -26,7 +27,7 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
 uniform float uTiling, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
-uniform vec2 uFog;
+uniform vec2 uFog, uShadowTexel;
 out vec2 vUv;
 out float vFog;
 #if defined(GLOSSY)
@@ -52,6 +53,9 @@ void main() {
   vec3 n = normalize(mat3(uNormal) * aNormal);
   float ndl = max(dot(n, uSunDir), 0.0);
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
+  // A map texel spans depths across a surface slanted to the sun: looked up from a point moved
+  // off the surface along its normal, in proportion, it does not shade itself in bands.
+  vec3 lift = n * (1.5 * sqrt(1.0 - ndl * ndl));
 #ifdef GLOSSY
   vPos = w.xyz;
   vNormal = n;
@@ -62,11 +66,11 @@ void main() {
 #endif
   // Both sun boxes are orthographic: no divide, and the 0.5 scale and the bias are done here.
 #ifdef STATIC_SHADOW
-  vStatic = (uStaticVP * w).xyz * 0.5 + 0.5;
+  vStatic = (uStaticVP * vec4(w.xyz + lift * uShadowTexel.x, 1.0)).xyz * 0.5 + 0.5;
   vStatic.z -= bias;
 #endif
 #ifdef MOVING_SHADOW
-  vMoving = (uMovingVP * w).xyz * 0.5 + 0.5;
+  vMoving = (uMovingVP * vec4(w.xyz + lift * uShadowTexel.y, 1.0)).xyz * 0.5 + 0.5;
   vMoving.z -= bias;
 #endif
 #endif
@@ -284,6 +288,14 @@ bool convex(const std::string& mesh) {
 
 }  // namespace
 
+float groundLight(const SkyLook& sky) {
+  float up = std::max(sky.towardSun.y, 0.0f), k = sky.sunIntensity, sum = 0;
+  const float top[3] = {sky.top.r, sky.top.g, sky.top.b}, sun[3] = {sky.sunColor.r, sky.sunColor.g, sky.sunColor.b};
+  const float weight[3] = {0.299f, 0.587f, 0.114f};
+  for (int c = 0; c < 3; ++c) sum += weight[c] * ((0.5f + (top[c] - 0.5f) * 0.6f) * sky.ambient * 1.6f + sun[c] * k * up);
+  return sum;
+}
+
 SkyLook readSky(const Scene& scene) {
   SkyLook s;
   auto it = scene.materials.find(scene.skybox);
@@ -299,6 +311,7 @@ SkyLook readSky(const Scene& scene) {
     col("bottom", s.bottom);
     s.fogStart = floatOr(m, "fogStart", s.fogStart);
     s.fogEnd = floatOr(m, "fogEnd", s.fogEnd);
+    s.carLights = std::clamp(floatOr(m, "carLights", 0), 0.0f, 1.0f);
   }
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
@@ -384,7 +397,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
        L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
        L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-       L("uFogColor"), L("uFog")};
+       L("uFogColor"), L("uFog"), L("uShadowTexel")};
   glUseProgram(p);
   glUniform1i(l.tex, 0);
   glUniform1i(l.staticShadow, 1);
@@ -401,6 +414,9 @@ bool SceneRenderer::init(std::string* error) {
   if (!(lineProgram_ = buildProgram(kLineVs, kVertexColorFs, error))) return false;
   groundReady_ = ground_.init();
   if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build; the ground takes shadow lookups");
+  if (!carLights_.init()) Log::write("renderer: the cars' lights did not build; cars drive unlit after dark");
+  antiAliasReady_ = antiAliasPass_.init();
+  if (!antiAliasReady_) Log::write("renderer: the anti-aliasing pass did not build; edges stay jagged");
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
   sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
           S("uSunDir"), S("uSunColor")};
@@ -515,6 +531,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
   glBindVertexArray(0);
   g.parts = data->parts;
   g.triangles = int(data->indices.size() / 3);
+  if (name == "carBody") g.lamps = carLamps(*data, kCarHeadLight, kCarTailLight);
   if (!data->vertices.empty()) {
     Vec3 lo = data->vertices[0].position, hi = lo;
     for (const MeshVertex& v : data->vertices) {
@@ -885,6 +902,7 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   // Sizes in steps of 2 m and centres on whole texels, so shadow edges hold still.
   float half = std::ceil(std::max(hi[0] - lo[0], hi[1] - lo[1]) / 4 + 0.25f) * 2;
   float texel = 2 * half / kMovingShadowSize;
+  movingTexel_ = texel;
   float a = std::round((lo[0] + hi[0]) / 2 / texel) * texel, b = std::round((lo[1] + hi[1]) / 2 / texel) * texel;
   Vec3 center = sun.right * a + sun.up * b + sun.forward * dot(focus, sun.forward) - cam;
   vp = Mat4::ortho(-half, half, -half, half, 1, 300) * Mat4::view(center - sun.forward * 150.0f, sun.right, sun.up, sun.forward);
@@ -919,7 +937,8 @@ int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::stri
     glUseProgram(l->id);
     if (l->frame != frame_) setFrameUniforms(lit_[v]);
   }
-  glUniform4f(l->color, m->color.r, m->color.g, m->color.b, m->color.a);
+  Color c = (v & kTextured) && keepsOwnColours(m->texture) ? Color{1, 1, 1, m->color.a} : m->color;
+  glUniform4f(l->color, c.r, c.g, c.b, c.a);
   glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
   glUniform1f(l->specular, glossOf(*m));
   if (v & kTextured) {
@@ -946,6 +965,7 @@ void SceneRenderer::setFrameUniforms(LitProgram& l) {
   setColor(l.fogColor, sky.horizon);
   glUniform1f(l.ambient, sky.ambient);
   glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
+  glUniform2f(l.shadowTexel, 2 * baked_.half / kStaticShadowSize, movingTexel_);
 }
 
 void SceneRenderer::drawScene(bool transparent) {
@@ -1047,8 +1067,10 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   // that framebuffer: software GL compiles one per program, target format and pass state.
   int outFbo = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
+  warmLights_ = true;
   render(scene, width, height, {}, 0, scale);
-  glBindFramebuffer(GL_FRAMEBUFFER, scale < 0.999f ? targetFbo_ : unsigned(outFbo));
+  warmLights_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen(scale) ? targetFbo_ : unsigned(outFbo));
   // Moving cars change which shadows reach what: each variant this scene's materials may need
   // is drawn once in each pass that may use it, with each texture (its size is part of what the
   // driver compiles for), so none is first compiled in play.
@@ -1114,8 +1136,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
   int outW = width, outH = height;
   scale = std::clamp(scale, 0.25f, 1.0f);
-  bool scaled = scale < 0.999f;
-  if (scaled) {
+  bool away = offscreen(scale);
+  if (away) {
     width = std::max(1, int(std::lround(float(width) * scale)));
     height = std::max(1, int(std::lround(float(height) * scale)));
     ensureTarget(width, height);
@@ -1164,7 +1186,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
   Mat4 movingVP = drawMoving(sun, camPos, fwd);
   markShadows(sun, camPos);
-  unsigned target = scaled ? targetFbo_ : unsigned(outFbo);
+  unsigned target = away ? targetFbo_ : unsigned(outFbo);
   bool ground = planGround(sun, camPos, fwd, target);
   auto t1 = Clock::now();
 
@@ -1193,6 +1215,14 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     ground_.draw(viewProj, {shade(sky.top.r, sky.sunColor.r), shade(sky.top.g, sky.sunColor.g), shade(sky.top.b, sky.sunColor.b)},
                  sky.fogStart, sky.fogEnd);
   }
+  // After dark the cars that drive light the ground ahead; parked ones stand dark.
+  carLights_.begin(sky.carLights, groundLight(sky), right, up, fwd);
+  if (sky.carLights > 0) {
+    for (const Draw& d : draws_)
+      if (d.moving && !d.mesh->lamps.empty()) carLights_.add(d.model, d.lo, d.hi, d.mesh->lamps);
+    if (warmLights_) carLights_.addWarmUp();
+    carLights_.drawPools(viewProj);
+  }
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left. Where the
   // last one showed nothing the clear colour (its horizon) stands in.
   if (skyQueryPending_) {
@@ -1219,6 +1249,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDepthMask(GL_FALSE);
   drawScene(true);
   glDepthMask(GL_TRUE);
+  carLights_.drawGlows(viewProj);
+  stats_.drawCalls += carLights_.empty() ? 0 : 2;
 
   if (!lines.empty()) {
     std::vector<float>& v = lineVerts_;
@@ -1238,13 +1270,20 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  if (scaled) {
-    // Stretched over the full framebuffer; the UI is drawn over it at full size.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
-    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
-    glViewport(0, 0, outW, outH);
+  if (away) {
+    // Smoothed or stretched over the full framebuffer; the UI is drawn over it at full size.
+    if (antiAlias_ && antiAliasReady_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
+      glViewport(0, 0, outW, outH);
+      antiAliasPass_.draw(targetColor_, width, height);
+      ++stats_.drawCalls;
+    } else {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
+      glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
+      glViewport(0, 0, outW, outH);
+    }
   }
   auto t2 = Clock::now();
   stats_.shadowMs = std::chrono::duration<double, std::milli>(t1 - t0).count();

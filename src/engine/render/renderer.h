@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/render/antialias.h"
+#include "engine/render/car_lights.h"
 #include "engine/render/ground_shadow.h"
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
@@ -40,8 +42,11 @@ struct SkyLook {
   Vec3 towardSun = Vec3{0.3f, 0.8f, 0.4f}.normalized();
   Color sunColor{1, 0.97f, 0.9f, 1};
   float sunIntensity = 1, ambient = 0.35f;
+  float carLights = 0;  // how strongly moving cars' lamps shine under this sky: 0 by day, 1 at night
 };
 SkyLook readSky(const Scene& scene);
+// How brightly the sky and sun light flat ground facing up (the brightness of a white floor, 0..).
+float groundLight(const SkyLook& sky);
 // The camera a frame is drawn from: the first active object with a camera, in hierarchy order.
 std::optional<uint32_t> activeCamera(const Scene& scene);
 
@@ -64,6 +69,8 @@ class SceneRenderer {
   // The GL texture for a name (generated or assets/textures/<name>.png); white if unknown.
   unsigned texture(const std::string& name);
   const RenderStats& stats() const { return stats_; }
+  // Smooths the 3D view's edges (on by default); off, a full-scale view is drawn straight to the framebuffer.
+  void setAntiAlias(bool on) { antiAlias_ = on; }
 
  private:
   struct GpuMesh {
@@ -75,6 +82,7 @@ class SceneRenderer {
     float radius = 0;
     Vec3 lo, hi;  // bounding box in mesh space
     std::vector<Vec3> points;  // its distinct vertex positions, to cast its outline from
+    std::vector<CarLamp> lamps;  // a car body's head and tail lights
   };
   struct Draw {
     const GpuMesh* mesh;
@@ -123,6 +131,8 @@ class SceneRenderer {
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
   int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
   void ensureTarget(int width, int height);
+  // Whether a frame at this 3D scale is drawn off screen first (to be smoothed or stretched).
+  bool offscreen(float scale) const { return scale < 0.999f || (antiAlias_ && antiAliasReady_); }
 
   // Lit variants by bits; built on first use.
   static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
@@ -156,8 +166,13 @@ class SceneRenderer {
   std::vector<char> wheelModel_, bodyAbove_;
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
+  float movingTexel_ = 0;    // metres a texel of the moving map spans
   GroundShadows ground_;
   bool groundReady_ = false;
+  CarLights carLights_;
+  bool warmLights_ = false;  // the next frame also draws a speck of each light, to build their programs
+  AntiAlias antiAliasPass_;
+  bool antiAlias_ = true, antiAliasReady_ = false;
   std::map<int, bool> stencilOf_;  // by framebuffer
   // Scenery's outlines on the ground, anchor-relative, kept while the bake and ground hold.
   struct StaticOutlines {
@@ -204,7 +219,7 @@ class SceneRenderer {
   struct LitProgram {
     unsigned id;
     int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
-    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, shadowTexel;
     uint64_t frame = 0;  // the frame its per-frame uniforms were last set for
   } lit_[kLitVariants]{};
   // Builds variant v on first use (null if the driver refuses it).

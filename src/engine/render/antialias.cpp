@@ -1,0 +1,74 @@
+#include "engine/render/antialias.h"
+
+#include "engine/render/gl.h"
+#include "engine/render/gl_build.h"
+
+namespace pk::engine {
+
+namespace {
+
+// One triangle over the screen, from the vertex number alone.
+const char* kVs = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+// Four diagonal neighbours give the edge's direction; two taps along it blend the pixel, two
+// more farther out are kept only where they do not overshoot the neighbourhood's range.
+const char* kFs = R"(
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec3 m = texture(uTex, vUv).rgb;
+  float lNW = luma(texture(uTex, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
+  float lNE = luma(texture(uTex, vUv + vec2(1.0, -1.0) * uTexel).rgb);
+  float lSW = luma(texture(uTex, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
+  float lSE = luma(texture(uTex, vUv + vec2(1.0, 1.0) * uTexel).rgb);
+  float lM = luma(m);
+  float lo = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+  float hi = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+  vec2 dir = vec2((lSW + lSE) - (lNW + lNE), (lNW + lSW) - (lNE + lSE));
+  float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
+  vec3 a = 0.5 * (texture(uTex, vUv - dir * (1.0 / 6.0)).rgb + texture(uTex, vUv + dir * (1.0 / 6.0)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uTex, vUv - dir * 0.5).rgb + texture(uTex, vUv + dir * 0.5).rgb);
+  float lB = luma(b);
+  fragColor = vec4(lB < lo || lB > hi ? a : b, 1.0);
+}
+)";
+
+}  // namespace
+
+AntiAlias::~AntiAlias() {
+  if (program_) glDeleteProgram(program_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool AntiAlias::init() {
+  program_ = buildProgram(kVs, kFs);
+  if (!program_) return false;
+  texel_ = glGetUniformLocation(program_, "uTexel");
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
+  glGenVertexArrays(1, &vao_);
+  return true;
+}
+
+void AntiAlias::draw(unsigned tex, int width, int height) {
+  glUseProgram(program_);
+  glUniform2f(texel_, 1.0f / float(width), 1.0f / float(height));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+}  // namespace pk::engine
