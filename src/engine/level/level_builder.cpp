@@ -422,7 +422,7 @@ const json& LevelBuilder::materials() {
     "pole": {"color": "#3d4247"},
     "roadBlock": {"color": "#ffffff", "texture": "crash", "floats": {"tiling": 1}},
     "bayLines": {"color": "#ffffff", "texture": "bay"},
-    "bayGlow": {"shader": "unlit", "color": "#32e05c"},
+    "bayGlow": {"shader": "unlit", "color": "#32e05c", "floats": {"minPixels": 2, "border": 0.25}},
     "bayMarker": {"shader": "unlit", "color": "#5cff7a"},
     "cone": {"color": "#ff6a13"},
     "barrier": {"color": "#d23a2a"},

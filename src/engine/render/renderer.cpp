@@ -18,8 +18,9 @@ namespace {
 
 // One source for every lit variant, chosen per draw by defines: TEXTURED, UNLIT, GLOSSY (light
 // worked per pixel, for paint and glass; matte surfaces get theirs per vertex), STATIC_SHADOW and
-// MOVING_SHADOW (a lookup only where a shadow can fall). Software GL runs both sides of every
-// branch and pays most for texture lookups, so a pixel pays only for what it shows.
+// MOVING_SHADOW (a lookup only where a shadow can fall), WIDEN (a thin flat border that keeps a
+// few pixels on screen however far off). Software GL runs both sides of every branch and pays
+// most for texture lookups, so a pixel pays only for what it shows.
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -28,6 +29,10 @@ uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
 uniform float uTiling, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
 uniform vec2 uFog, uShadowTexel;
+#ifdef WIDEN
+uniform vec2 uHalf, uViewport;
+uniform vec2 uWiden;  // the border's width in metres, the fewest pixels it may show
+#endif
 out vec2 vUv;
 out float vFog;
 #if defined(GLOSSY)
@@ -43,8 +48,24 @@ out vec3 vStatic;
 #ifdef MOVING_SHADOW
 out vec3 vMoving;
 #endif
+#ifdef WIDEN
+// Pixels a step from p spans on screen; none behind the camera.
+float pixels(vec3 p, vec3 step) {
+  vec4 a = uViewProj * uModel * vec4(p, 1.0), b = uViewProj * uModel * vec4(p + step, 1.0);
+  if (a.w < 0.05 || b.w < 0.05) return 1e6;
+  return length((a.xy / a.w - b.xy / b.w) * uViewport * 0.5);
+}
+#endif
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec3 pos = aPos;
+#ifdef WIDEN
+  // The plane's outer edges move out while its border, seen from afar, spans too few pixels.
+  vec2 side = vec2(abs(pos.x) > uHalf.x - 1e-3 ? sign(pos.x) : 0.0, abs(pos.z) > uHalf.y - 1e-3 ? sign(pos.z) : 0.0);
+  vec3 across = vec3(side.x * uWiden.x, 0.0, 0.0), along = vec3(0.0, 0.0, side.y * uWiden.x);
+  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 8.0);
+  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 8.0);
+#endif
+  vec4 w = uModel * vec4(pos, 1.0);
   vUv = aUv * uTiling;
   // Fog changes slowly with distance: worked per vertex, it spares every pixel a square root.
   float f = clamp((length(w.xyz) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
@@ -389,7 +410,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   if (l.id) return &l;
   std::string defines;
   for (auto [bit, name] : {std::pair{kTextured, "TEXTURED"}, {kUnlit, "UNLIT"}, {kGlossy, "GLOSSY"},
-                           {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}})
+                           {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}, {kWiden, "WIDEN"}})
     if (v & bit) defines += std::string("#define ") + name + "\n";
   unsigned p = buildProgram(kLitVs, kLitFs, error, defines.c_str());
   if (!p) return nullptr;
@@ -397,7 +418,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
        L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
        L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-       L("uFogColor"), L("uFog"), L("uShadowTexel")};
+       L("uFogColor"), L("uFog"), L("uShadowTexel"), L("uHalf"), L("uViewport"), L("uWiden")};
   glUseProgram(p);
   glUniform1i(l.tex, 0);
   glUniform1i(l.staticShadow, 1);
@@ -920,7 +941,7 @@ float SceneRenderer::glossOf(const MaterialData& m) { return floatOr(m, "gloss",
 int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
   // Plain colours skip the texture fetch; an unknown texture still draws white either way.
   int v = !m.texture.empty() && m.texture != "white" ? kTextured : 0;
-  if (m.shader == "unlit") return v | kUnlit;
+  if (m.shader == "unlit") return v | kUnlit | (floatOr(m, "minPixels", 0) > 0 ? kWiden : 0);
   return v | shadowBits | (glossOf(m) >= kGlossyFrom ? kGlossy : 0);
 }
 
@@ -941,6 +962,7 @@ int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::stri
   glUniform4f(l->color, c.r, c.g, c.b, c.a);
   glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
   glUniform1f(l->specular, glossOf(*m));
+  if (v & kWiden) glUniform2f(l->widen, floatOr(*m, "border", 0.25f), floatOr(*m, "minPixels", 0));
   if (v & kTextured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(m->texture));
@@ -966,6 +988,7 @@ void SceneRenderer::setFrameUniforms(LitProgram& l) {
   glUniform1f(l.ambient, sky.ambient);
   glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
   glUniform2f(l.shadowTexel, 2 * baked_.half / kStaticShadowSize, movingTexel_);
+  glUniform2f(l.viewport, float(f.width), float(f.height));
 }
 
 void SceneRenderer::drawScene(bool transparent) {
@@ -1003,6 +1026,7 @@ void SceneRenderer::drawScene(bool transparent) {
         glUniformMatrix4fv(lit_[v].normal, 1, GL_FALSE, d.normal.m);
         placed = true;
       }
+      if (v & kWiden) glUniform2f(lit_[v].half, (d.hi.x - d.lo.x) / 2, (d.hi.z - d.lo.z) / 2);
       current = v;
       glDrawElements(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT, (void*)(uintptr_t(part.first) * 4));
       ++stats_.drawCalls;
@@ -1196,7 +1220,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   ++frame_;
-  frameLight_ = {viewProj, staticVP, movingVP, sky};
+  frameLight_ = {viewProj, staticVP, movingVP, sky, width, height};
   // Solid shapes hide their far sides: software GL would rasterise and depth-test every one.
   // The world is left-handed (z forward), so faces wound counter-clockwise about their outward
   // normals show clockwise on screen.

@@ -135,8 +135,8 @@ class SceneRenderer {
   bool offscreen(float scale) const { return scale < 0.999f || (antiAlias_ && antiAliasReady_); }
 
   // Lit variants by bits; built on first use.
-  static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
-  static constexpr int kLitVariants = 32;
+  static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16, kWiden = 32;
+  static constexpr int kLitVariants = 64;
   static constexpr float kGlossyFrom = 0.5f;  // paint, glass and chrome get light per pixel
   static constexpr float kFlatCaster = 0.3f;   // metres: scenery this low is left out of shadow reach
   static constexpr float kShadowDrop = 6.0f;   // metres below a caster that its shadow is followed to
@@ -219,7 +219,7 @@ class SceneRenderer {
   struct LitProgram {
     unsigned id;
     int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
-    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, shadowTexel;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, shadowTexel, half, viewport, widen;
     uint64_t frame = 0;  // the frame its per-frame uniforms were last set for
   } lit_[kLitVariants]{};
   // Builds variant v on first use (null if the driver refuses it).
@@ -228,6 +228,7 @@ class SceneRenderer {
   struct FrameLight {
     Mat4 viewProj, staticVP, movingVP;
     SkyLook sky;
+    int width = 1, height = 1;  // of the 3D view, pixels
   } frameLight_;
   uint64_t frame_ = 0;
   struct SkyLocations {
