@@ -778,6 +778,20 @@ void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
   }
 }
 
+bool SceneRenderer::smoothing(unsigned fbo) {
+  if (!antiAlias_ || !antiAliasReady_) return false;
+  auto it = samplesOf_.find(int(fbo));
+  if (it == samplesOf_.end()) {
+    int bound = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(bound));
+    it = samplesOf_.emplace(int(fbo), samples).first;
+  }
+  return it->second == 0;
+}
+
 bool SceneRenderer::hasStencil(unsigned fbo) {
   auto it = stencilOf_.find(int(fbo));
   if (it != stencilOf_.end()) return it->second;
@@ -1094,7 +1108,7 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   warmLights_ = true;
   render(scene, width, height, {}, 0, scale);
   warmLights_ = false;
-  glBindFramebuffer(GL_FRAMEBUFFER, offscreen(scale) ? targetFbo_ : unsigned(outFbo));
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen(scale, unsigned(outFbo)) ? targetFbo_ : unsigned(outFbo));
   // Moving cars change which shadows reach what: each variant this scene's materials may need
   // is drawn once in each pass that may use it, with each texture (its size is part of what the
   // driver compiles for), so none is first compiled in play.
@@ -1160,7 +1174,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
   int outW = width, outH = height;
   scale = std::clamp(scale, 0.25f, 1.0f);
-  bool away = offscreen(scale);
+  bool away = offscreen(scale, unsigned(outFbo));
   if (away) {
     width = std::max(1, int(std::lround(float(width) * scale)));
     height = std::max(1, int(std::lround(float(height) * scale)));
@@ -1296,7 +1310,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDisable(GL_BLEND);
   if (away) {
     // Smoothed or stretched over the full framebuffer; the UI is drawn over it at full size.
-    if (antiAlias_ && antiAliasReady_) {
+    if (smoothing(unsigned(outFbo))) {
       glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
       glViewport(0, 0, outW, outH);
       antiAliasPass_.draw(targetColor_, width, height);

@@ -131,8 +131,10 @@ class SceneRenderer {
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
   int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
   void ensureTarget(int width, int height);
+  // Whether the 3D view is smoothed on its way to a framebuffer: not where it multisamples itself.
+  bool smoothing(unsigned fbo);
   // Whether a frame at this 3D scale is drawn off screen first (to be smoothed or stretched).
-  bool offscreen(float scale) const { return scale < 0.999f || (antiAlias_ && antiAliasReady_); }
+  bool offscreen(float scale, unsigned fbo) { return scale < 0.999f || smoothing(fbo); }
 
   // Lit variants by bits; built on first use.
   static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16, kWiden = 32;
@@ -174,6 +176,7 @@ class SceneRenderer {
   AntiAlias antiAliasPass_;
   bool antiAlias_ = true, antiAliasReady_ = false;
   std::map<int, bool> stencilOf_;  // by framebuffer
+  std::map<int, int> samplesOf_;   // by framebuffer
   // Scenery's outlines on the ground, anchor-relative, kept while the bake and ground hold.
   struct StaticOutlines {
     uint64_t bake = 0;
