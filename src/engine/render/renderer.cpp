@@ -62,8 +62,8 @@ void main() {
   // The plane's outer edges move out while its border, seen from afar, spans too few pixels.
   vec2 side = vec2(abs(pos.x) > uHalf.x - 1e-3 ? sign(pos.x) : 0.0, abs(pos.z) > uHalf.y - 1e-3 ? sign(pos.z) : 0.0);
   vec3 across = vec3(side.x * uWiden.x, 0.0, 0.0), along = vec3(0.0, 0.0, side.y * uWiden.x);
-  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 8.0);
-  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 8.0);
+  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 24.0);
+  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 24.0);
 #endif
   vec4 w = uModel * vec4(pos, 1.0);
   vUv = aUv * uTiling;
