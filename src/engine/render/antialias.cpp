@@ -16,8 +16,8 @@ void main() {
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
-// Four diagonal neighbours give the edge's direction; two taps along it blend the pixel, two
-// more farther out are kept only where they do not overshoot the neighbourhood's range.
+// Four diagonal neighbours, read whole (no filtering), give the edge's direction; two filtered
+// taps along it make the pixel. Software GL pays mostly per texture read, so there are six.
 const char* kFs = R"(
 precision mediump float;
 in vec2 vUv;
@@ -26,24 +26,19 @@ uniform vec2 uTexel;
 out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec3 m = texture(uTex, vUv).rgb;
-  float lNW = luma(texture(uTex, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
-  float lNE = luma(texture(uTex, vUv + vec2(1.0, -1.0) * uTexel).rgb);
-  float lSW = luma(texture(uTex, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
-  float lSE = luma(texture(uTex, vUv + vec2(1.0, 1.0) * uTexel).rgb);
-  float lM = luma(m);
-  float lo = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
-  float hi = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+  // Drawn at the texture's own size: the pixel is the texel.
+  ivec2 p = ivec2(gl_FragCoord.xy), top = textureSize(uTex, 0) - 1;
+  float lNW = luma(texelFetch(uTex, clamp(p + ivec2(-1, -1), ivec2(0), top), 0).rgb);
+  float lNE = luma(texelFetch(uTex, clamp(p + ivec2(1, -1), ivec2(0), top), 0).rgb);
+  float lSW = luma(texelFetch(uTex, clamp(p + ivec2(-1, 1), ivec2(0), top), 0).rgb);
+  float lSE = luma(texelFetch(uTex, clamp(p + ivec2(1, 1), ivec2(0), top), 0).rgb);
   vec2 dir = vec2((lSW + lSE) - (lNW + lNE), (lNW + lSW) - (lNE + lSE));
   float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
   vec3 a = 0.5 * (texture(uTex, vUv - dir * (1.0 / 6.0)).rgb + texture(uTex, vUv + dir * (1.0 / 6.0)).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(uTex, vUv - dir * 0.5).rgb + texture(uTex, vUv + dir * 0.5).rgb);
-  float lB = luma(b);
-  fragColor = vec4(lB < lo || lB > hi ? a : b, 1.0);
+  fragColor = vec4(a, 1.0);
 }
 )";
-
 }  // namespace
 
 AntiAlias::~AntiAlias() {

@@ -1,7 +1,7 @@
 #pragma once
 // Smooths the 3D view's jagged edges after it is drawn (fast approximate anti-aliasing): one
 // full-screen pass that blends each pixel along the edge it lies on, found from its neighbours'
-// brightness. It also stretches a view drawn at a lower scale over the screen.
+// brightness, at the view's own size (a smaller view is stretched over the screen afterwards).
 
 namespace pk::engine {
 
@@ -14,7 +14,7 @@ class AntiAlias {
 
   // False if the driver refuses the program.
   bool init();
-  // Draws the colour texture `tex` of width x height pixels over the bound framebuffer's viewport.
+  // Draws the colour texture `tex` of width x height pixels, smoothed, over a viewport of that size.
   void draw(unsigned tex, int width, int height);
 
  private:

@@ -361,9 +361,9 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [_, t] : textures_) glDeleteTextures(1, &t);
-  for (unsigned t : {staticTex_, movingTex_, targetColor_})
+  for (unsigned t : {staticTex_, movingTex_, targetColor_, smoothColor_})
     if (t) glDeleteTextures(1, &t);
-  for (unsigned f : {staticFbo_, movingFbo_, targetFbo_})
+  for (unsigned f : {staticFbo_, movingFbo_, targetFbo_, smoothFbo_})
     if (f) glDeleteFramebuffers(1, &f);
   if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
   for (const LitProgram& l : lit_)
@@ -1096,6 +1096,17 @@ void SceneRenderer::ensureTarget(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+  // Where a smaller view is smoothed before it is stretched.
+  if (!smoothFbo_) {
+    glGenFramebuffers(1, &smoothFbo_);
+    glGenTextures(1, &smoothColor_);
+  }
+  glBindTexture(GL_TEXTURE_2D, smoothColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor_, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1174,7 +1185,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
   int outW = width, outH = height;
   scale = std::clamp(scale, 0.25f, 1.0f);
-  bool away = offscreen(scale, unsigned(outFbo));
+  bool away = offscreen(scale, unsigned(outFbo)), scaled = scale < 0.999f;
   if (away) {
     width = std::max(1, int(std::lround(float(width) * scale)));
     height = std::max(1, int(std::lround(float(height) * scale)));
@@ -1309,14 +1320,23 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   if (away) {
-    // Smoothed or stretched over the full framebuffer; the UI is drawn over it at full size.
-    if (smoothing(unsigned(outFbo))) {
+    // Smoothed and stretched over the full framebuffer; the UI is drawn over it at full size.
+    // A smaller view is smoothed at its own size first: the pass costs what the view has pixels.
+    bool smooth = smoothing(unsigned(outFbo));
+    if (smooth && !scaled) {
       glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
       glViewport(0, 0, outW, outH);
       antiAliasPass_.draw(targetColor_, width, height);
       ++stats_.drawCalls;
     } else {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+      unsigned from = targetFbo_;
+      if (smooth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+        antiAliasPass_.draw(targetColor_, width, height);
+        ++stats_.drawCalls;
+        from = smoothFbo_;
+      }
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
       glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
       glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));

@@ -155,6 +155,7 @@ class SceneRenderer {
   bool skyQueryPending_ = false;
   // The off-screen target of a scaled 3D view.
   unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+  unsigned smoothFbo_ = 0, smoothColor_ = 0;  // the smoothed view, at its own size, to be stretched
   int targetW_ = 0, targetH_ = 0;
   float anisotropy_ = 1;
   int minFilter_ = 0;  // how textures read their mip levels; set by init()
