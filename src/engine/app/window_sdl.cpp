@@ -135,6 +135,7 @@ class SdlWindow final : public Window {
     };
     if (const char* v = SDL_getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
+    if (const char* v = SDL_getenv("PARKING_ANTIALIAS"); v && std::string(v) == "0") renderer_->setAntiAlias(false);
     // Benchmarks time the frames themselves, not the wait for the display.
     if (const char* v = SDL_getenv("PARKING_UNPACED"); v && std::string(v) == "1") paced_ = false;
     // The floor benchmark: every other frame drawn in the plainest way, timed in the same run.

@@ -531,7 +531,7 @@ const json& LevelBuilder::materials() {
     "bayPaint": {"shader": "unlit", "color": "#e9e9e2"},
     "bayMeterBack": {"shader": "unlit", "color": "#1d2226"},
     "bayMeterFill": {"shader": "unlit", "color": "#5cff7a"},
-    "bayGlow": {"shader": "unlit", "color": "#32e05c"},
+    "bayGlow": {"shader": "unlit", "color": "#32e05c", "floats": {"minPixels": 2, "border": 0.25}},
     "bayMarker": {"shader": "unlit", "color": "#5cff7a"},
     "cone": {"color": "#ff6a13"},
     "barrier": {"color": "#d23a2a"},
@@ -548,9 +548,9 @@ const json& LevelBuilder::materials() {
     "parkedPaint5": {"color": "#3b3b3b"},
     "parkedPaint6": {"color": "#b08a3c"},
     "skybox1": {"shader": "sky", "colors": {"top": "#2f6fd6", "horizon": "#bcd8f5", "bottom": "#6b7a55"}},
-    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}},
+    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}, "floats": {"carLights": 0.6}},
     "skybox3": {"shader": "sky", "colors": {"top": "#7d8590", "horizon": "#b9bec4", "bottom": "#5d6166"}},
-    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}},
+    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}, "floats": {"carLights": 1}},
     "skybox5": {"shader": "sky", "colors": {"top": "#4a6fa5", "horizon": "#f7c59f", "bottom": "#4d5a4a"}}
   })");
   return m;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/car_mesh.h"
 #include "engine/render/gl.h"
 #include "engine/render/gl_build.h"
 #include "engine/render/shadow_reach.h"
@@ -17,8 +18,9 @@ namespace {
 
 // One source for every lit variant, chosen per draw by defines: TEXTURED, UNLIT, GLOSSY (light
 // worked per pixel, for paint and glass; matte surfaces get theirs per vertex), STATIC_SHADOW and
-// MOVING_SHADOW (a lookup only where a shadow can fall). Software GL runs both sides of every
-// branch and pays most for texture lookups, so a pixel pays only for what it shows.
+// MOVING_SHADOW (a lookup only where a shadow can fall), WIDEN (a thin flat border that keeps a
+// few pixels on screen however far off). Software GL runs both sides of every branch and pays
+// most for texture lookups, so a pixel pays only for what it shows.
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -26,7 +28,11 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
 uniform float uTiling, uAmbient;
 uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
-uniform vec2 uFog;
+uniform vec2 uFog, uShadowTexel;
+#ifdef WIDEN
+uniform vec2 uHalf, uViewport;
+uniform vec2 uWiden;  // the border's width in metres, the fewest pixels it may show
+#endif
 out vec2 vUv;
 out float vFog;
 #if defined(GLOSSY)
@@ -42,8 +48,24 @@ out vec3 vStatic;
 #ifdef MOVING_SHADOW
 out vec3 vMoving;
 #endif
+#ifdef WIDEN
+// Pixels a step from p spans on screen; none behind the camera.
+float pixels(vec3 p, vec3 step) {
+  vec4 a = uViewProj * uModel * vec4(p, 1.0), b = uViewProj * uModel * vec4(p + step, 1.0);
+  if (a.w < 0.05 || b.w < 0.05) return 1e6;
+  return length((a.xy / a.w - b.xy / b.w) * uViewport * 0.5);
+}
+#endif
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec3 pos = aPos;
+#ifdef WIDEN
+  // The plane's outer edges move out while its border, seen from afar, spans too few pixels.
+  vec2 side = vec2(abs(pos.x) > uHalf.x - 1e-3 ? sign(pos.x) : 0.0, abs(pos.z) > uHalf.y - 1e-3 ? sign(pos.z) : 0.0);
+  vec3 across = vec3(side.x * uWiden.x, 0.0, 0.0), along = vec3(0.0, 0.0, side.y * uWiden.x);
+  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 24.0);
+  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 24.0);
+#endif
+  vec4 w = uModel * vec4(pos, 1.0);
   vUv = aUv * uTiling;
   // Fog changes slowly with distance: worked per vertex, it spares every pixel a square root.
   float f = clamp((length(w.xyz) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
@@ -52,6 +74,9 @@ void main() {
   vec3 n = normalize(mat3(uNormal) * aNormal);
   float ndl = max(dot(n, uSunDir), 0.0);
   float bias = 0.0006 + 0.0018 * (1.0 - ndl);
+  // A map texel spans depths across a surface slanted to the sun: looked up from a point moved
+  // off the surface along its normal, in proportion, it does not shade itself in bands.
+  vec3 lift = n * (1.5 * sqrt(1.0 - ndl * ndl));
 #ifdef GLOSSY
   vPos = w.xyz;
   vNormal = n;
@@ -62,11 +87,11 @@ void main() {
 #endif
   // Both sun boxes are orthographic: no divide, and the 0.5 scale and the bias are done here.
 #ifdef STATIC_SHADOW
-  vStatic = (uStaticVP * w).xyz * 0.5 + 0.5;
+  vStatic = (uStaticVP * vec4(w.xyz + lift * uShadowTexel.x, 1.0)).xyz * 0.5 + 0.5;
   vStatic.z -= bias;
 #endif
 #ifdef MOVING_SHADOW
-  vMoving = (uMovingVP * w).xyz * 0.5 + 0.5;
+  vMoving = (uMovingVP * vec4(w.xyz + lift * uShadowTexel.y, 1.0)).xyz * 0.5 + 0.5;
   vMoving.z -= bias;
 #endif
 #endif
@@ -285,6 +310,13 @@ bool convex(const std::string& mesh) {
 }  // namespace
 
 const MaterialData& partMaterial(const std::string& mesh, int part) { return defaultMaterial(mesh, part); }
+float groundLight(const SkyLook& sky) {
+  float up = std::max(sky.towardSun.y, 0.0f), k = sky.sunIntensity, sum = 0;
+  const float top[3] = {sky.top.r, sky.top.g, sky.top.b}, sun[3] = {sky.sunColor.r, sky.sunColor.g, sky.sunColor.b};
+  const float weight[3] = {0.299f, 0.587f, 0.114f};
+  for (int c = 0; c < 3; ++c) sum += weight[c] * ((0.5f + (top[c] - 0.5f) * 0.6f) * sky.ambient * 1.6f + sun[c] * k * up);
+  return sum;
+}
 
 SkyLook readSky(const Scene& scene) {
   SkyLook s;
@@ -301,6 +333,7 @@ SkyLook readSky(const Scene& scene) {
     col("bottom", s.bottom);
     s.fogStart = floatOr(m, "fogStart", s.fogStart);
     s.fogEnd = floatOr(m, "fogEnd", s.fogEnd);
+    s.carLights = std::clamp(floatOr(m, "carLights", 0), 0.0f, 1.0f);
   }
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
@@ -329,9 +362,9 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ebo);
   }
   for (auto& [_, t] : textures_) glDeleteTextures(1, &t);
-  for (unsigned t : {staticTex_, movingTex_, targetColor_})
+  for (unsigned t : {staticTex_, movingTex_, targetColor_, smoothColor_})
     if (t) glDeleteTextures(1, &t);
-  for (unsigned f : {staticFbo_, movingFbo_, targetFbo_})
+  for (unsigned f : {staticFbo_, movingFbo_, targetFbo_, smoothFbo_})
     if (f) glDeleteFramebuffers(1, &f);
   if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
   for (const LitProgram& l : lit_)
@@ -378,7 +411,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   if (l.id) return &l;
   std::string defines;
   for (auto [bit, name] : {std::pair{kTextured, "TEXTURED"}, {kUnlit, "UNLIT"}, {kGlossy, "GLOSSY"},
-                           {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}})
+                           {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}, {kWiden, "WIDEN"}})
     if (v & bit) defines += std::string("#define ") + name + "\n";
   unsigned p = buildProgram(kLitVs, kLitFs, error, defines.c_str());
   if (!p) return nullptr;
@@ -386,7 +419,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
        L("uTiling"), L("uSpec"), L("uTex"), L("uStaticShadow"), L("uMovingShadow"),
        L("uSunDir"), L("uSunColor"), L("uSkyTop"), L("uSkyHorizon"), L("uSkyBottom"), L("uAmbient"),
-       L("uFogColor"), L("uFog")};
+       L("uFogColor"), L("uFog"), L("uShadowTexel"), L("uHalf"), L("uViewport"), L("uWiden")};
   glUseProgram(p);
   glUniform1i(l.tex, 0);
   glUniform1i(l.staticShadow, 1);
@@ -403,6 +436,9 @@ bool SceneRenderer::init(std::string* error) {
   if (!(lineProgram_ = buildProgram(kLineVs, kVertexColorFs, error))) return false;
   groundReady_ = ground_.init();
   if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build; the ground takes shadow lookups");
+  if (!carLights_.init()) Log::write("renderer: the cars' lights did not build; cars drive unlit after dark");
+  antiAliasReady_ = antiAliasPass_.init();
+  if (!antiAliasReady_) Log::write("renderer: the anti-aliasing pass did not build; edges stay jagged");
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
   sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
           S("uSunDir"), S("uSunColor")};
@@ -517,6 +553,7 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
   glBindVertexArray(0);
   g.parts = data->parts;
   g.triangles = int(data->indices.size() / 3);
+  if (name == "carBody") g.lamps = carLamps(*data, kCarHeadLight, kCarTailLight);
   if (!data->vertices.empty()) {
     Vec3 lo = data->vertices[0].position, hi = lo;
     for (const MeshVertex& v : data->vertices) {
@@ -742,6 +779,21 @@ void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
   }
 }
 
+bool SceneRenderer::smoothing(unsigned fbo) {
+  // The floor is the frame's plainest drawing: no post-processing either.
+  if (floor_ || !antiAlias_ || !antiAliasReady_) return false;
+  auto it = samplesOf_.find(int(fbo));
+  if (it == samplesOf_.end()) {
+    int bound = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(bound));
+    it = samplesOf_.emplace(int(fbo), samples).first;
+  }
+  return it->second == 0;
+}
+
 bool SceneRenderer::hasStencil(unsigned fbo) {
   auto it = stencilOf_.find(int(fbo));
   if (it != stencilOf_.end()) return it->second;
@@ -887,6 +939,7 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   // Sizes in steps of 2 m and centres on whole texels, so shadow edges hold still.
   float half = std::ceil(std::max(hi[0] - lo[0], hi[1] - lo[1]) / 4 + 0.25f) * 2;
   float texel = 2 * half / kMovingShadowSize;
+  movingTexel_ = texel;
   float a = std::round((lo[0] + hi[0]) / 2 / texel) * texel, b = std::round((lo[1] + hi[1]) / 2 / texel) * texel;
   Vec3 center = sun.right * a + sun.up * b + sun.forward * dot(focus, sun.forward) - cam;
   vp = Mat4::ortho(-half, half, -half, half, 1, 300) * Mat4::view(center - sun.forward * 150.0f, sun.right, sun.up, sun.forward);
@@ -904,7 +957,7 @@ float SceneRenderer::glossOf(const MaterialData& m) { return floatOr(m, "gloss",
 int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
   // Plain colours skip the texture fetch; an unknown texture still draws white either way.
   int v = !m.texture.empty() && m.texture != "white" ? kTextured : 0;
-  if (m.shader == "unlit") return v | kUnlit;
+  if (m.shader == "unlit") return v | kUnlit | (floatOr(m, "minPixels", 0) > 0 ? kWiden : 0);
   return v | shadowBits | (glossOf(m) >= kGlossyFrom ? kGlossy : 0);
 }
 
@@ -921,9 +974,11 @@ int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::stri
     glUseProgram(l->id);
     if (l->frame != frame_) setFrameUniforms(lit_[v]);
   }
-  glUniform4f(l->color, m->color.r, m->color.g, m->color.b, m->color.a);
+  Color c = (v & kTextured) && keepsOwnColours(m->texture) ? Color{1, 1, 1, m->color.a} : m->color;
+  glUniform4f(l->color, c.r, c.g, c.b, c.a);
   glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
   glUniform1f(l->specular, glossOf(*m));
+  if (v & kWiden) glUniform2f(l->widen, floatOr(*m, "border", 0.25f), floatOr(*m, "minPixels", 0));
   if (v & kTextured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture(m->texture));
@@ -948,6 +1003,8 @@ void SceneRenderer::setFrameUniforms(LitProgram& l) {
   setColor(l.fogColor, sky.horizon);
   glUniform1f(l.ambient, sky.ambient);
   glUniform2f(l.fog, sky.fogStart, sky.fogEnd);
+  glUniform2f(l.shadowTexel, 2 * baked_.half / kStaticShadowSize, movingTexel_);
+  glUniform2f(l.viewport, float(f.width), float(f.height));
 }
 
 void SceneRenderer::drawScene(bool transparent) {
@@ -985,6 +1042,7 @@ void SceneRenderer::drawScene(bool transparent) {
         glUniformMatrix4fv(lit_[v].normal, 1, GL_FALSE, d.normal.m);
         placed = true;
       }
+      if (v & kWiden) glUniform2f(lit_[v].half, (d.hi.x - d.lo.x) / 2, (d.hi.z - d.lo.z) / 2);
       current = v;
       glDrawElements(GL_TRIANGLES, GLsizei(part.count), GL_UNSIGNED_INT, (void*)(uintptr_t(part.first) * 4));
       ++stats_.drawCalls;
@@ -1040,6 +1098,17 @@ void SceneRenderer::ensureTarget(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+  // Where a smaller view is smoothed before it is stretched.
+  if (!smoothFbo_) {
+    glGenFramebuffers(1, &smoothFbo_);
+    glGenTextures(1, &smoothColor_);
+  }
+  glBindTexture(GL_TEXTURE_2D, smoothColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor_, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1049,8 +1118,10 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   // that framebuffer: software GL compiles one per program, target format and pass state.
   int outFbo = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
+  warmLights_ = true;
   render(scene, width, height, {}, 0, scale);
-  glBindFramebuffer(GL_FRAMEBUFFER, scale < 0.999f ? targetFbo_ : unsigned(outFbo));
+  warmLights_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen(scale, unsigned(outFbo)) ? targetFbo_ : unsigned(outFbo));
   // Moving cars change which shadows reach what: each variant this scene's materials may need
   // is drawn once in each pass that may use it, with each texture (its size is part of what the
   // driver compiles for), so none is first compiled in play.
@@ -1116,8 +1187,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &outFbo);
   int outW = width, outH = height;
   scale = std::clamp(scale, 0.25f, 1.0f);
-  bool scaled = scale < 0.999f;
-  if (scaled) {
+  bool away = offscreen(scale, unsigned(outFbo)), scaled = scale < 0.999f;
+  if (away) {
     width = std::max(1, int(std::lround(float(width) * scale)));
     height = std::max(1, int(std::lround(float(height) * scale)));
     ensureTarget(width, height);
@@ -1166,7 +1237,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
   Mat4 movingVP = floor_ ? Mat4{} : drawMoving(sun, camPos, fwd);
   if (!floor_) markShadows(sun, camPos);
-  unsigned target = scaled ? targetFbo_ : unsigned(outFbo);
+  unsigned target = away ? targetFbo_ : unsigned(outFbo);
   bool ground = !floor_ && planGround(sun, camPos, fwd, target);
   auto t1 = Clock::now();
 
@@ -1176,7 +1247,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   ++frame_;
-  frameLight_ = {viewProj, staticVP, movingVP, sky};
+  frameLight_ = {viewProj, staticVP, movingVP, sky, width, height};
   // Solid shapes hide their far sides: software GL would rasterise and depth-test every one.
   // The world is left-handed (z forward), so faces wound counter-clockwise about their outward
   // normals show clockwise on screen.
@@ -1194,6 +1265,14 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     };
     ground_.draw(viewProj, {shade(sky.top.r, sky.sunColor.r), shade(sky.top.g, sky.sunColor.g), shade(sky.top.b, sky.sunColor.b)},
                  sky.fogStart, sky.fogEnd);
+  }
+  // After dark the cars that drive light the ground ahead; parked ones stand dark.
+  carLights_.begin(sky.carLights, groundLight(sky), right, up, fwd);
+  if (sky.carLights > 0) {
+    for (const Draw& d : draws_)
+      if (d.moving && !d.mesh->lamps.empty()) carLights_.add(d.model, d.lo, d.hi, d.mesh->lamps);
+    if (warmLights_) carLights_.addWarmUp();
+    carLights_.drawPools(viewProj);
   }
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left. Where the
   // last one showed nothing the clear colour (its horizon) stands in.
@@ -1221,6 +1300,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glDepthMask(GL_FALSE);
   drawScene(true);
   glDepthMask(GL_TRUE);
+  carLights_.drawGlows(viewProj);
+  stats_.drawCalls += carLights_.empty() ? 0 : 2;
 
   if (!lines.empty()) {
     std::vector<float>& v = lineVerts_;
@@ -1240,13 +1321,29 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  if (scaled) {
-    // Stretched over the full framebuffer; the UI is drawn over it at full size.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
-    glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
-    glViewport(0, 0, outW, outH);
+  if (away) {
+    // Smoothed and stretched over the full framebuffer; the UI is drawn over it at full size.
+    // A smaller view is smoothed at its own size first: the pass costs what the view has pixels.
+    bool smooth = smoothing(unsigned(outFbo));
+    if (smooth && !scaled) {
+      glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
+      glViewport(0, 0, outW, outH);
+      antiAliasPass_.draw(targetColor_, width, height);
+      ++stats_.drawCalls;
+    } else {
+      unsigned from = targetFbo_;
+      if (smooth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo_);
+        antiAliasPass_.draw(targetColor_, width, height);
+        ++stats_.drawCalls;
+        from = smoothFbo_;
+      }
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, unsigned(outFbo));
+      glBlitFramebuffer(0, 0, width, height, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
+      glViewport(0, 0, outW, outH);
+    }
   }
   auto t2 = Clock::now();
   stats_.shadowMs = std::chrono::duration<double, std::milli>(t1 - t0).count();

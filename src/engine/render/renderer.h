@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/render/antialias.h"
+#include "engine/render/car_lights.h"
 #include "engine/render/ground_shadow.h"
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
@@ -40,8 +42,11 @@ struct SkyLook {
   Vec3 towardSun = Vec3{0.3f, 0.8f, 0.4f}.normalized();
   Color sunColor{1, 0.97f, 0.9f, 1};
   float sunIntensity = 1, ambient = 0.35f;
+  float carLights = 0;  // how strongly moving cars' lamps shine under this sky: 0 by day, 1 at night
 };
 SkyLook readSky(const Scene& scene);
+// How brightly the sky and sun light flat ground facing up (the brightness of a white floor, 0..).
+float groundLight(const SkyLook& sky);
 // The camera a frame is drawn from: the first active object with a camera, in hierarchy order.
 std::optional<uint32_t> activeCamera(const Scene& scene);
 // What a mesh's part is drawn with when its renderer leaves that material slot out.
@@ -72,6 +77,8 @@ class SceneRenderer {
   // A material's gloss, and whether its light is worked per pixel (else per vertex).
   static float glossOf(const MaterialData& m);
   static bool perPixel(const MaterialData& m) { return glossOf(m) >= kGlossyFrom; }
+  // Smooths the 3D view's edges (on by default); off, a full-scale view is drawn straight to the framebuffer.
+  void setAntiAlias(bool on) { antiAlias_ = on; }
 
  private:
   struct GpuMesh {
@@ -83,6 +90,7 @@ class SceneRenderer {
     float radius = 0;
     Vec3 lo, hi;  // bounding box in mesh space
     std::vector<Vec3> points;  // its distinct vertex positions, to cast its outline from
+    std::vector<CarLamp> lamps;  // a car body's head and tail lights
   };
   struct Draw {
     const GpuMesh* mesh;
@@ -130,10 +138,14 @@ class SceneRenderer {
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
   int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
   void ensureTarget(int width, int height);
+  // Whether the 3D view is smoothed on its way to a framebuffer: not where it multisamples itself.
+  bool smoothing(unsigned fbo);
+  // Whether a frame at this 3D scale is drawn off screen first (to be smoothed or stretched).
+  bool offscreen(float scale, unsigned fbo) { return scale < 0.999f || smoothing(fbo); }
 
   // Lit variants by bits; built on first use.
-  static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16;
-  static constexpr int kLitVariants = 32;
+  static constexpr int kTextured = 1, kUnlit = 2, kGlossy = 4, kStaticShadow = 8, kMovingShadow = 16, kWiden = 32;
+  static constexpr int kLitVariants = 64;
   static constexpr float kGlossyFrom = 0.5f;  // paint, glass and chrome get light per pixel
   static constexpr float kFlatCaster = 0.3f;   // metres: scenery this low is left out of shadow reach
   static constexpr float kShadowDrop = 6.0f;   // metres below a caster that its shadow is followed to
@@ -150,6 +162,7 @@ class SceneRenderer {
   bool skyQueryPending_ = false;
   // The off-screen target of a scaled 3D view.
   unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+  unsigned smoothFbo_ = 0, smoothColor_ = 0;  // the smoothed view, at its own size, to be stretched
   int targetW_ = 0, targetH_ = 0;
   float anisotropy_ = 1;
   int minFilter_ = 0;  // how textures read their mip levels; set by init()
@@ -163,9 +176,15 @@ class SceneRenderer {
   std::vector<char> wheelModel_, bodyAbove_;
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
+  float movingTexel_ = 0;    // metres a texel of the moving map spans
   GroundShadows ground_;
   bool groundReady_ = false;
+  CarLights carLights_;
+  bool warmLights_ = false;  // the next frame also draws a speck of each light, to build their programs
+  AntiAlias antiAliasPass_;
+  bool antiAlias_ = true, antiAliasReady_ = false;
   std::map<int, bool> stencilOf_;  // by framebuffer
+  std::map<int, int> samplesOf_;   // by framebuffer
   // Scenery's outlines on the ground, anchor-relative, kept while the bake and ground hold.
   struct StaticOutlines {
     uint64_t bake = 0;
@@ -211,7 +230,7 @@ class SceneRenderer {
   struct LitProgram {
     unsigned id;
     int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
-    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog;
+    int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, shadowTexel, half, viewport, widen;
     uint64_t frame = 0;  // the frame its per-frame uniforms were last set for
   } lit_[kLitVariants]{};
   // Builds variant v on first use (null if the driver refuses it).
@@ -220,6 +239,7 @@ class SceneRenderer {
   struct FrameLight {
     Mat4 viewProj, staticVP, movingVP;
     SkyLook sky;
+    int width = 1, height = 1;  // of the 3D view, pixels
   } frameLight_;
   uint64_t frame_ = 0;
   struct SkyLocations {

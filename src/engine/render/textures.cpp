@@ -73,6 +73,8 @@ const std::vector<std::string>& generatedTextureNames() {
   return names;
 }
 
+bool keepsOwnColours(const std::string& name) { return name == "crash" || name == "stripes"; }
+
 std::optional<Pixels> generateTexture(const std::string& name, int size) {
   if (name == "asphalt") return fill(size, asphalt);
   if (name == "concrete")

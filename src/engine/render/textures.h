@@ -18,6 +18,9 @@ struct Pixels {
 // "checker", "white"); nullopt for any other name.
 std::optional<Pixels> generateTexture(const std::string& name, int size = 256);
 const std::vector<std::string>& generatedTextureNames();
+// Hazard markings ("crash", "stripes") show their own colours on any material: a hit fence's
+// marking reads as red and white, not as dark bands of its green.
+bool keepsOwnColours(const std::string& name);
 // Reads a PNG as RGBA; nullopt with a reason when it cannot.
 std::optional<Pixels> loadPng(const std::filesystem::path& path, std::string* error);
 bool writePng(const std::filesystem::path& path, const Pixels& pixels, std::string* error);
