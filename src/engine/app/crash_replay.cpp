@@ -10,12 +10,6 @@ namespace pk::engine {
 
 namespace {
 constexpr int kRing = CrashReplay::kBefore + CrashReplay::kAfter + 1;
-
-Quat blend(Quat p, Quat q, float t) {
-  float dot = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
-  float s = dot < 0 ? -t : t, u = 1 - t;
-  return Quat{p.x * u + q.x * s, p.y * u + q.y * s, p.z * u + q.z * s, p.w * u + q.w * s}.normalized();
-}
 }  // namespace
 
 void CrashReplay::sceneLoaded(Scene& scene) {
@@ -109,7 +103,7 @@ std::optional<CrashReplay::Pose> CrashReplay::at(double moment, size_t body) con
   const Pose *p = kept(t0, body), *q = kept(t0 + 1, body);
   if (!p) return std::nullopt;
   if (!q) q = p;
-  return Pose{p->position * (1 - f) + q->position * f, blend(p->rotation, q->rotation, f)};
+  return Pose{p->position * (1 - f) + q->position * f, nlerp(p->rotation, q->rotation, f)};
 }
 
 CrashReplay::Ball CrashReplay::ballOf(Scene& scene, uint32_t object) const {

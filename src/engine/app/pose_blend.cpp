@@ -32,11 +32,7 @@ void PoseBlend::apply(Engine& engine, double alpha) {
     if ((d.localPosition - b.position).length() > kJump) continue;
     blended_.push_back({i, {d.localPosition, d.localRotation}});
     d.localPosition = b.position * u + d.localPosition * t;
-    Quat q = d.localRotation, p = b.rotation;
-    // The shorter way round: q and -q are the same rotation.
-    float dot = p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
-    float s = dot < 0 ? -t : t;
-    d.localRotation = Quat{p.x * u + q.x * s, p.y * u + q.y * s, p.z * u + q.z * s, p.w * u + q.w * s}.normalized();
+    d.localRotation = nlerp(b.rotation, d.localRotation, t);
   }
 }
 
