@@ -291,7 +291,8 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   for (int k = 0; k < 4; ++k) {
     json corner = {{"name", "bayCorner" + std::to_string(k)},
                    {"position", LevelParts::r3(cxs[k] * (w / 2 - t / 2), 0, czs[k] * (l / 2 - arm / 2))}};
-    corner["children"] = {flat("side", {0, 0}, y, t, arm, "bayPaint")};
+    // An array even of one: clang takes json{x} as a copy of x, and push_back would then fail.
+    corner["children"] = json::array({flat("side", {0, 0}, y, t, arm, "bayPaint")});
     if (czs[k] > 0)  // the far end's stretch, reaching in from this corner
       corner["children"].push_back(flat("end", {-cxs[k] * arm / 2, arm / 2 - t / 2}, y, arm - t, t, "bayPaint"));
     ch.push_back(std::move(corner));
@@ -301,7 +302,7 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   json meter = {{"name", "bayMeter"}, {"position", LevelParts::r3(0, 2.1f, l / 2 + 0.2f)}, {"euler", {-45, 0, 0}},
                 {"active", false}};
   json fill = {{"name", "fill"}, {"position", LevelParts::r3(-kBayMeterLength / 2, 0.01f, 0)}, {"scale", {0.001, 1, 1}},
-               {"children", {flat("bar", {kBayMeterLength / 2, 0}, 0, kBayMeterLength, 0.24f, "bayMeterFill")}}};
+               {"children", json::array({flat("bar", {kBayMeterLength / 2, 0}, 0, kBayMeterLength, 0.24f, "bayMeterFill")})}};
   meter["children"] = {flat("back", {0, 0}, 0, kBayMeterLength + 0.16f, 0.4f, "bayMeterBack"), fill};
   ch.push_back(std::move(meter));
   // Zones that see only the car's corner probes (the player car prefabs), so that holding
