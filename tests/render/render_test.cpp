@@ -46,6 +46,19 @@ struct Gl {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
+  // The driver keeps what a live context holds to the end: closed, nothing is left for a leak check.
+  void close() {
+    if (context) {
+      glDeleteFramebuffers(1, &fbo);
+      glDeleteRenderbuffers(1, &color);
+      glDeleteRenderbuffers(1, &depth);
+      SDL_GL_DeleteContext(context);
+      context = nullptr;
+    }
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+  }
 };
 
 Gl& gl() {
@@ -150,6 +163,11 @@ class Render : public ::testing::Test {
       std::string why;
       ASSERT_TRUE(renderer->init(&why)) << why;
     }
+  }
+  // The renderer's GL objects go while their context is still there, then the context.
+  static void TearDownTestSuite() {
+    renderer.reset();
+    gl().close();
   }
   static inline std::unique_ptr<SceneRenderer> renderer;
 };
