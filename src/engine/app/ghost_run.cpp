@@ -199,7 +199,7 @@ void GhostRun::lateUpdate(Scene& scene, float scaledDt) {
   if (completePanel_ != kNoObject && scene.activeInHierarchy(completePanel_)) {
     running_ = false;
     recording_.seconds = time_;
-    if (!shown_ || time_ < shown_->seconds) save(scene);
+    if (!shown_ || time_ < shown_->seconds) save();
     return;
   }
   // Play time, as the best time counts it: a panel's frozen clock (0.01) does not run the ghost.
@@ -215,8 +215,7 @@ void GhostRun::lateUpdate(Scene& scene, float scaledDt) {
     recording_.poses.push_back({scene.worldPosition(player_), scene.worldRotation(player_)});
 }
 
-void GhostRun::save(Scene& scene) {
-  (void)scene;
+void GhostRun::save() {
   if (folder.empty() || recording_.poses.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

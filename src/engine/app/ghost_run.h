@@ -58,7 +58,7 @@ class GhostRun final : public System {
   std::filesystem::path fileOf(int level) const { return folder / ("lv" + std::to_string(level) + ".ghost"); }
 
  private:
-  void save(Scene& scene);
+  void save();
 
   const Scene* scene_ = nullptr;
   uint32_t player_ = kNoObject, ghost_ = kNoObject;
