@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/engine_components.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, store);
+  registerEngineComponents(engine.components());
   Modules modules = createModules(engine, registry, false);
   engine.loadNow(0);
   NullWindow window;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "alloc_counter.h"
+#include "engine/app/engine_components.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
@@ -30,6 +31,7 @@ void fullFrame(benchmark::State& state) {
   Registry registry;
   registry.add<DemoRoute>("DemoRoute");
   engine::Engine engine(engine::findAssetsDir(), registry, store);
+  engine::registerEngineComponents(engine.components());
   std::string why;
   auto window = openWindow(engine, &why);
   if (!window) {
@@ -50,6 +52,7 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   Registry registry;
   registerGameBehaviours(registry);
   engine::Engine engine(engine::findAssetsDir(), registry, store);
+  engine::registerEngineComponents(engine.components());
   engine::Modules modules = engine::createModules(engine, registry, true);
   std::string why;
   auto window = openWindow(engine, &why);

@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     nlohmann::json doc = engine::SceneLoader::parseText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json");
     built = LevelBuilder::build(doc, "fuzz.json");
-  } catch (const engine::ContentError&) {
-    return 0;
-  } catch (const engine::level::LevelError&) {
+  } catch (const engine::ContentError&) {  // a level's errors are content errors too
     return 0;
   }
   built["name"] = "lv1";

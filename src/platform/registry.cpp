@@ -18,6 +18,13 @@ std::string_view fieldKindName(FieldKind kind) {
     case FieldKind::Bool: return "boolean";
     case FieldKind::ColorValue: return "colour";
     case FieldKind::String: return "string";
+    case FieldKind::Vec2Value: return "[x, y]";
+    case FieldKind::Vec3Value: return "[x, y, z]";
+    case FieldKind::Choice: return "choice";
+    case FieldKind::IntList: return "integer list";
+    case FieldKind::StringList: return "string list";
+    case FieldKind::FloatMap: return "named numbers";
+    case FieldKind::MaterialList: return "material list";
   }
   return "?";
 }

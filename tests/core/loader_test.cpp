@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "support/world.h"
@@ -119,7 +120,17 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
       {"layer out of range", [](json& d) { d["objects"][1]["layer"] = 40; }, "/objects/1/layer", "0..31"},
       {"nameless object", [](json& d) { d["objects"][1].erase("name"); }, "/objects/1", "needs a \"name\""},
       {"module key", [](json& d) { d["objects"][1]["components"]["vehicle"] = {{"torque", 900}}; },
-       "/objects/1/components/vehicle/torque", "unknown key \"torque\""},
+       "/objects/1/components/vehicle/torque", "component \"vehicle\" has no field \"torque\""},
+      {"misspelled core field", [](json& d) { d["objects"][1]["components"]["rigidBody"] = {{"mas", 2}}; },
+       "/objects/1/components/rigidBody/mas", "component \"rigidBody\" has no field \"mas\""},
+      {"module value out of range", [](json& d) { d["objects"][1]["components"]["vehicle"] = {{"maxSteer", 90}}; },
+       "/objects/1/components/vehicle/maxSteer", "out of range: maxSteer lies from 0 to 80"},
+      {"enum of no such name", [](json& d) { d["objects"][1]["components"]["collider"] = {{"shape", "cone"}}; },
+       "/objects/1/components/collider/shape", "expected one of box, sphere, capsule, mesh"},
+      {"one of a list", [](json& d) { d["objects"][1]["components"]["colliders"] = {json::object(), {{"size", {1, 2}}}}; },
+       "/objects/1/components/colliders/1/size", "expected [x, y, z]"},
+      {"a shorthand's value", [](json& d) { d["objects"][0]["children"][1]["components"]["rect"]["anchor"] = 0.5; },
+       "/objects/0/children/1/components/rect/anchor", "expected [x, y]"},
       {"module value", [](json& d) { d["objects"][1]["components"]["traffic"] = {{"speed", "fast"}}; },
        "/objects/1/components/traffic/speed", "expected a number"},
       {"module choice", [](json& d) { d["objects"][1]["components"]["pedal"] = {{"role", "horn"}}; },
@@ -131,9 +142,9 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
          d["objects"][1]["children"][0]["materials"] = {{"blue", {{"color", "#0000fe"}}}}; },
        "/objects/1/children/0/materials/blue", "already defined differently"},
       {"tyre grip out of range", [](json& d) { d["objects"][1]["components"]["wheelCollider"] = {{"grip", 5}}; },
-       "/objects/1/components/wheelCollider/grip", "between 0.2 and 2"},
+       "/objects/1/components/wheelCollider/grip", "out of range: grip lies from 0.2 to 2"},
       {"figure of no car", [](json& d) { d["objects"][0]["children"][1]["components"]["carStat"] = {{"car", "H"}, {"stat", "topSpeed"}}; },
-       "/objects/0/children/1/components/carStat/stat", "\"H\" has no carInfo topSpeed"},
+       "/objects/0/children/1/components/carStat/car", "\"H\" has no carInfo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,6 +159,40 @@ TEST_F(Loader, BadContentNamesThePointerAndTheReason) {
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
   }
+}
+
+// Every field of every registered component is checked by its schema: a misspelled key
+// and, where the field has a range, a value past its end stop the load at that field.
+TEST_F(Loader, EveryComponentFieldIsCheckedByItsSchema) {
+  int ranged = 0;
+  for (const engine::ComponentInfo* info : world.engine().components().all()) {
+    for (const FieldInfo& f : info->fields) {
+      std::string at = "/objects/1/components/" + info->name + "/";
+      std::vector<std::pair<json, std::string>> bad = {{json{{f.name + "x", 1}}, f.name + "x"}};
+      bool number = f.kind == FieldKind::Float || f.kind == FieldKind::Int;
+      if (std::isfinite(f.max) && (number || f.kind == FieldKind::IntList)) {
+        json past = f.kind == FieldKind::Float ? json(f.max * 1.5 + 1) : json(int64_t(f.max) + 1);
+        bad.push_back({json{{f.name, f.kind == FieldKind::IntList ? json::array({past}) : past}},
+                       f.kind == FieldKind::IntList ? f.name + "/0" : f.name});
+        ++ranged;
+      }
+      for (auto& [component, pointer] : bad) {
+        SCOPED_TRACE(info->name + " " + component.dump());
+        json doc = goodScene();
+        doc["objects"][1]["components"][info->name] = component;
+        try {
+          world.loadJson(doc, "Broken");
+          ADD_FAILURE() << "loaded";
+        } catch (const engine::ContentError& e) {
+          EXPECT_EQ(e.file, "<Broken>");
+          EXPECT_EQ(e.pointer, at + pointer);
+          EXPECT_NE(e.reason.find(pointer == f.name + "x" ? "has no field" : "out of range"), std::string::npos)
+              << e.reason;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ranged, 40);  // the modules' tunings and the core's bodies, wheels, UI
 }
 
 TEST_F(Loader, ObjectsBringTheirMaterialsAndLabelsShowACarsFigures) {
@@ -287,7 +332,8 @@ TEST_F(HostileAssets, EachStopsWithFilePointerAndReasonBeforeTheWorkItBounds) {
        "scenes/Bad.json", "", "larger than"},
       {"a folder named like a scene", "", "scenes/Folder.json", "", "not a regular file"},
   };
-  L loader(assets(), registry);
+  engine::ComponentRegistry components;
+  L loader(assets(), registry, components);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string name = c.scene.empty() ? "Folder" : "Bad";

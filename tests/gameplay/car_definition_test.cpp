@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/engine_components.h"
 #include "engine/level/bay.h"
 #include "support/world.h"
 
@@ -35,7 +36,7 @@ TEST(CarDefinitions, EachBodyFillsItsColliderAndItsWheelsSitUnderIt) {
     EXPECT_NEAR(body.params.at("width"), box.size.x, 0.01f);
     EXPECT_NEAR(body.params.at("length"), box.size.z, 0.01f);
     EXPECT_NEAR(body.params.at("height"), box.center.y + box.size.y / 2, 0.01f);
-    EXPECT_FALSE(root.extra.at("carInfo").value("title", "").empty());
+    EXPECT_FALSE(root.components.get<engine::CarInfoData>()->title.empty());
     // A tiny "Player" probe in each corner of the body box, the diagonal pairs at the two
     // heights of the bays' zone bands.
     struct Probe {
@@ -92,6 +93,7 @@ TEST(CarDefinitions, OneDefinitionFeedsTheGarageAndEveryGameplayScene) {
   registerGameBehaviours(registry);
   engine::MemoryStore store;
   engine::Engine engine(dir / "assets", registry, store);
+  engine::registerEngineComponents(engine.components());
   const Color magenta{1, 0, 1, 1};
   auto paintOf = [&](const char* path) {
     SceneObject o = engine.scene()->findPath(path, false);

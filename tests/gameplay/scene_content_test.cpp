@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/traffic/traffic_components.h"
 #include "game/gameplay/BasementModeController.h"
 #include "game/gameplay/PracticeModeController.h"
 #include "game/gameplay/RoadModeController.h"
@@ -236,7 +237,7 @@ TEST_F(GameplayTest, RoadTrafficFollowsRoutesAndPropsSpin) {
     spinners += hasBehaviour(d, "watertire");
     if (d.tag != "Traffic Car") continue;
     ++traffic;
-    std::string route = d.extra.at("traffic").at("route");
+    std::string route = d.components.get<engine::traffic::TrafficSpec>()->route;
     SceneObject r = s.findRelative(i, route);
     ASSERT_TRUE(r) << route;
     EXPECT_TRUE(hasBehaviour(s.data(r.index()), "PathScript"));

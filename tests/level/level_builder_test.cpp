@@ -187,7 +187,7 @@ TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
   EXPECT_TRUE(world.scene().materials.count("bayGlow"));
 
   // The scene may not move it, and a missing file names itself.
-  engine::SceneLoader loader(engine::findAssetsDir(), world.registry());
+  engine::SceneLoader loader(engine::findAssetsDir(), world.registry(), world.engine().components());
   auto fails = [&](json obj, const std::string& text) {
     try {
       loader.build({{"objects", {obj}}}, "s.json", "S", 1, nullptr);
@@ -204,7 +204,7 @@ TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
   json far = smallLevel();
   far["obstacles"][0]["at"] = {1e36, 10};
   std::ofstream(assets / "levels" / "far.json") << far.dump();
-  engine::SceneLoader own(assets, world.registry());
+  engine::SceneLoader own(assets, world.registry(), world.engine().components());
   try {
     own.build({{"objects", {{{"name", "lv1"}, {"level", "far"}}}}}, "s.json", "S", 1, nullptr);
     ADD_FAILURE() << "loaded";

@@ -58,10 +58,10 @@ TEST_F(CarFigures, TheGarageShowsWhatEachCarDoesAndADearerCarDrivesBetter) {
   for (int n = 1; n <= 9; ++n) {
     SCOPED_TRACE("player_car" + std::to_string(n));
     Measured m = measure(n);
-    const json& info = data("car").extra.at("carInfo");
-    EXPECT_EQ(info.value("topSpeed", 0), std::lround(m.topSpeed));
-    EXPECT_NEAR(info.value("acceleration", 0.0), m.to40, 0.051);
-    EXPECT_EQ(info.value("handling", 0), handlingOf(m.turn90)) << m.turn90 << " s for a quarter turn";
+    const engine::CarInfoData& info = *data("car").components.get<engine::CarInfoData>();
+    EXPECT_EQ(info.topSpeed, std::lround(m.topSpeed));
+    EXPECT_NEAR(info.acceleration, m.to40, 0.051);
+    EXPECT_EQ(info.handling, handlingOf(m.turn90)) << m.turn90 << " s for a quarter turn";
     if (n > 1) {
       EXPECT_GT(combined(m), combined(last) + 0.1);
       // Figures a player tells apart at a glance.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/engine_components.h"
+
 namespace pk::test {
 
 TestWorld::TestWorld(bool gameBehaviours)
     : engine_(engine::findAssetsDir(), registry_, store_) {
   if (gameBehaviours) registerGameBehaviours(registry_);
+  engine::registerEngineComponents(engine_.components());
   engine_.app().launchBrowser = false;
 }
 

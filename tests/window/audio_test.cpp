@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/audio/audio_components.h"
 #include "engine/audio/clips.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
@@ -96,11 +97,17 @@ TEST(EngineSoundComponent, TunesOrSilencesTheNote) {
   ObjectData car;
   EngineTone t;
   EXPECT_TRUE(readEngineTone(car, &t));
-  car.extra["engineSound"] = {{"maxPitch", 3.0}, {"topSpeed", 10}};
+  EngineSoundSpec tuned;
+  tuned.maxPitch = 3.0f;
+  tuned.topSpeed = 10;
+  car.components.add("engineSound", tuned);
   EXPECT_TRUE(readEngineTone(car, &t));
   EXPECT_FLOAT_EQ(t.maxPitch, 3.0f);
   EXPECT_FLOAT_EQ(t.pitch(10), 3.0f);
-  car.extra["engineSound"] = {{"enabled", false}};
+  car.components.clear();
+  EngineSoundSpec off;
+  off.enabled = false;
+  car.components.add("engineSound", off);
   EXPECT_FALSE(readEngineTone(car, &t));
 }
 

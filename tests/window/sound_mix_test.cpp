@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/audio/audio_components.h"
 #include "engine/audio/music.h"
 #include "engine/audio/sound_director.h"
 #include "engine/audio/sound_mix.h"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/app/engine_components.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/window.h"
 #include "engine/core/engine.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   Registry registry;
   registry.add<DemoRoute>("DemoRoute");
   Engine engine(view && argc > 4 ? std::filesystem::path(argv[4]) : findAssetsDir(), registry, store);
+  registerEngineComponents(engine.components());
   std::string why;
   auto window = Window::open(engine, &why);
   if (!window) {

@@ -13,6 +13,7 @@
 
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
+#include "engine/app/engine_components.h"
 #include "engine/app/free_memory.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/ghost_run.h"
@@ -206,6 +207,7 @@ int runApp(int argc, char** argv) {
   Registry registry;
   registerGameBehaviours(registry);
   Engine engine(findAssetsDir(), registry, *store->store);
+  registerEngineComponents(engine.components());
   engine.setRecords(store->records);
   // The player's settings sit beside the progress, in a file of their own; a replay plays with
   // the recorded ones and leaves the player's file alone.

@@ -41,7 +41,7 @@ void strip(Scene& scene, uint32_t i) {
   d.audioSource.reset();
   d.camera.reset();
   d.light.reset();
-  d.extra.clear();
+  d.components.clear();
   d.behaviours.clear();
   for (uint32_t c : d.children) strip(scene, c);
 }

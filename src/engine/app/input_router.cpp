@@ -20,7 +20,7 @@ void InputRouter::followScene() {
   controls_.clear();
   if (!scene) return;
   for (uint32_t i : scene->hierarchyOrder())
-    if (scene->data(i).extra.count("pedal") || scene->data(i).extra.count("steeringWheel")) controls_.push_back(i);
+    if (scene->data(i).components.has("pedal") || scene->data(i).components.has("steeringWheel")) controls_.push_back(i);
 }
 
 bool InputRouter::drivingShown() {

@@ -276,11 +276,6 @@ Track streetTrack(int rate) {
 
 }  // namespace
 
-const std::vector<std::string>& trackNames() {
-  static const std::vector<std::string> n = {"menu", "yard", "carpark", "street"};
-  return n;
-}
-
 Track composeTrack(std::string_view name, int rate) {
   if (name == "menu") return menuTrack(rate);
   if (name == "yard") return yardTrack(rate);

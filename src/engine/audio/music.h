@@ -29,8 +29,8 @@ struct Track {
   std::vector<ScoreNote> notes;  // by start
 };
 
-// The four pieces: "menu", "yard" (Practice), "carpark" (Basement), "street" (Road).
-const std::vector<std::string>& trackNames();
+// The four pieces are trackNames() (audio_components.h): "menu", "yard" (Practice),
+// "carpark" (Basement), "street" (Road).
 // The score of a piece at a sample rate; an empty track (no notes) for an unknown name.
 Track composeTrack(std::string_view name, int rate);
 

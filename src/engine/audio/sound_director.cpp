@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_components.h"
 #include "engine/audio/sound_system.h"
 
 namespace pk::engine {
@@ -14,10 +15,6 @@ SoundMix* output = nullptr;
 float smoothstep(float a, float b, float x) {
   float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
-}
-
-bool flag(const nlohmann::json& j, const char* key) {
-  return j.contains(key) && j[key].is_boolean() && j[key].get<bool>();
 }
 
 }  // namespace
@@ -33,19 +30,14 @@ void SoundDirector::sceneLoaded(Scene& scene) {
   meterBefore_ = 0;
   haveCar_ = false;
   for (uint32_t i = 0; i < scene.size(); ++i) {
-    const auto& extra = scene.data(i).extra;
-    if (auto m = extra.find("music"); m != extra.end() && m->second.is_object()) {
-      const auto& names = trackNames();
-      std::string track = m->second.value("track", std::string("menu"));
-      auto at = std::find(names.begin(), names.end(), track);
-      track_ = at == names.end() ? -1 : int(at - names.begin());
-      std::string a = m->second.value("ambience", std::string("none"));
-      ambience_ = a == "yard" ? Ambience::Yard : a == "carpark" ? Ambience::Carpark
-                : a == "street" ? Ambience::Street : Ambience::None;
+    const ModuleComponents& c = scene.data(i).components;
+    if (const MusicSpec* m = c.get<MusicSpec>()) {
+      track_ = m->track;
+      ambience_ = Ambience(m->ambience);
     }
-    if (auto s = extra.find("sound"); s != extra.end() && s->second.is_object()) {
-      if (flag(s->second, "ducksMusic")) duckers_.push_back(i);
-      if (flag(s->second, "meter")) meter_ = i;
+    if (const SoundSpec* s = c.get<SoundSpec>()) {
+      if (s->ducksMusic) duckers_.push_back(i);
+      if (s->meter) meter_ = i;
     }
   }
 }

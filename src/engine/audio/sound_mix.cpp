@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_components.h"
+
 namespace pk::engine {
 
 using synth::hashNoise;

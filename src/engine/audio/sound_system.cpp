@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/audio_components.h"
 #include "engine/audio/clips.h"
 #include "engine/core/audio.h"
 
@@ -37,43 +38,27 @@ const ClassInfo& triggerInfo() {
   return info;
 }
 
-std::string text(const nlohmann::json& j, const char* key) {
-  return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-}
-
 }  // namespace
 
 void SoundSystem::sceneLoaded(Scene& scene) {
   for (uint32_t i = 0; i < scene.size(); ++i) {
-    auto it = scene.data(i).extra.find("sound");
-    if (it == scene.data(i).extra.end() || !it->second.is_object()) continue;
-    const nlohmann::json& j = it->second;
+    const SoundSpec* spec = scene.data(i).components.get<SoundSpec>();
+    if (!spec) continue;
     auto& slot = scene.addBehaviour(i, triggerInfo());
     auto* t = static_cast<SoundTrigger*>(slot.behaviour.get());
-    t->onEnable_ = text(j, "onEnable");
-    t->onCollision_ = text(j, "onCollision");
-    if (j.contains("volume") && j["volume"].is_number()) t->volume_ = j["volume"].get<float>();
-    if (j.contains("layers") && j["layers"].is_array())
-      for (auto& l : j["layers"])
-        if (l.is_number_integer()) t->layers_.push_back(l.get<int>());
-    if (j.contains("tags") && j["tags"].is_array())
-      for (auto& tg : j["tags"])
-        if (tg.is_string()) t->tags_.push_back(tg.get<std::string>());
+    t->onEnable_ = spec->onEnable;
+    t->onCollision_ = spec->onCollision;
+    t->volume_ = spec->volume;
+    t->layers_ = spec->layers;
+    t->tags_ = spec->tags;
   }
 }
 
 bool readEngineTone(const ObjectData& car, EngineTone* tone) {
-  auto it = car.extra.find("engineSound");
-  if (it == car.extra.end() || !it->second.is_object()) return true;
-  const nlohmann::json& j = it->second;
-  if (j.contains("enabled") && j["enabled"].is_boolean() && !j["enabled"].get<bool>()) return false;
-  auto num = [&](const char* k, float& v) {
-    if (j.contains(k) && j[k].is_number()) v = j[k].get<float>();
-  };
-  num("idlePitch", tone->idlePitch);
-  num("maxPitch", tone->maxPitch);
-  num("topSpeed", tone->topSpeed);
-  num("volume", tone->volume);
+  const EngineSoundSpec* spec = car.components.get<EngineSoundSpec>();
+  if (!spec) return true;
+  if (!spec->enabled) return false;
+  *tone = *spec;
   return true;
 }
 

@@ -120,7 +120,7 @@ struct LabelData {
 };
 
 struct ButtonData {
-  std::string binding;     // "Class.operation"
+  std::string binding;     // "Class.operation", from the scene's "onClick"
   bool interactable = true;
   bool defaultFocus = false;  // the one keys start on when its panel opens
   bool pressed = false;    // held down right now (drawn highlighted)
@@ -131,6 +131,19 @@ struct ButtonData {
 
 struct CanvasData {
   int sortOrder = 0;
+};
+
+// A car's figures as its definition states them, for the garage's labels.
+struct CarInfoData {
+  std::string title;
+  float topSpeed = 0, acceleration = 0, handling = 0;  // shown as given
+};
+
+// A label that shows one figure of a car: its text's "{}" becomes the figure.
+struct CarStatData {
+  enum class Stat { Title, TopSpeed, Acceleration, Handling };
+  std::string car;  // path of the object with the carInfo
+  Stat stat = Stat::Title;
 };
 
 }  // namespace pk::engine

@@ -80,7 +80,7 @@ void AppServices::reapLaunches() {
 void AppServices::debugPrint(std::string_view message) { Log::write(message); }
 
 Engine::Engine(std::filesystem::path assetsDir, const Registry& registry, SettingsStore& store)
-    : store_(store), loader_(std::move(assetsDir), registry) {
+    : store_(store), loader_(std::move(assetsDir), registry, components_) {
   static NoPhysics noPhysics;
   services_.clock = &clock_;
   services_.scenes = this;

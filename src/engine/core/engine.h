@@ -167,6 +167,8 @@ class Engine final : public Scenes {
   // The player's settings; in memory until the app gives it a file.
   PreferencesFile& preferences() { return prefs_; }
   const SceneLoader& loader() const { return loader_; }
+  // The component schemas scenes are read with; modules add theirs before the first load.
+  ComponentRegistry& components() { return components_; }
   // Called after each store-touching frame so writes commit at the frame's end.
   std::function<void()> endOfFrame;
 
@@ -179,6 +181,7 @@ class Engine final : public Scenes {
   AppServices app_;
   SettingsStore& store_;
   Services services_;
+  ComponentRegistry components_;
   SceneLoader loader_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pendingLoad_;

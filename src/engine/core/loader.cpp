@@ -22,197 +22,186 @@ namespace pk::engine {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-ContentError::ContentError(std::string f, std::string p, std::string r)
-    : std::runtime_error(f + ": " + (p.empty() ? "/" : p) + ": " + r),
-      file(std::move(f)),
-      pointer(std::move(p)),
-      reason(std::move(r)) {}
-
 namespace {
 
-// What a module component's keys may hold; checked at load so a typo stops the game with
-// file, pointer and reason instead of silently taking a default.
-enum class KeyKind { Number, Bool, String, StringOrNull, Vec3, Numbers, Strings };
-struct KeyRule {
-  const char* key;
-  KeyKind kind;
-  std::vector<std::string> oneOf = {};  // allowed texts of a String key; empty: any
-};
-
-std::map<std::string, std::vector<KeyRule>>& moduleKinds() {
-  using K = KeyKind;
-  static std::map<std::string, std::vector<KeyRule>> kinds = {
-      {"vehicle",
-       {{"motorTorque", K::Number}, {"reverseTorque", K::Number}, {"brakeTorque", K::Number},
-        {"holdTorque", K::Number}, {"handbrakeTorque", K::Number}, {"coastTorque", K::Number},
-        {"maxSpeed", K::Number}, {"maxReverseSpeed", K::Number}, {"maxSteer", K::Number},
-        {"highSpeedSteer", K::Number}, {"steerFadeSpeed", K::Number}, {"steerRate", K::Number}}},
-      {"vehicleCamera",
-       {{"mode", K::String, {"chase", "top", "driver", "side"}}, {"distance", K::Number},
-        {"height", K::Number}, {"lookHeight", K::Number}, {"lookAhead", K::Number},
-        {"offset", K::Vec3}, {"smooth", K::Number}, {"fade", K::Strings}}},
-      {"traffic",
-       {{"route", K::StringOrNull}, {"speed", K::Number}, {"motorTorque", K::Number},
-        {"brakeTorque", K::Number}, {"maxSteer", K::Number}, {"steerRate", K::Number},
-        {"reach", K::Number}, {"turnSpeed", K::Number}}},
-      {"driveControls", {}},
-      {"pedal", {{"role", K::String, {"gas", "brake", "handbrake"}}}},
-      {"steeringWheel", {{"maxAngle", K::Number}, {"returnSpeed", K::Number}}},
-      {"sound",
-       {{"onEnable", K::String}, {"onCollision", K::String}, {"layers", K::Numbers},
-        {"tags", K::Strings}, {"volume", K::Number}, {"ducksMusic", K::Bool}, {"meter", K::Bool}}},
-      {"music",
-       {{"track", K::String, {"menu", "yard", "carpark", "street"}},
-        {"ambience", K::String, {"none", "yard", "carpark", "street"}}}},
-      {"carInfo",
-       {{"title", K::String}, {"topSpeed", K::Number}, {"acceleration", K::Number},
-        {"handling", K::Number}}},
-      {"carStat", {{"car", K::String}, {"stat", K::String, {"title", "topSpeed", "acceleration", "handling"}}}},
-      {"shakeOnTap", {{"clip", K::String}, {"volume", K::Number}}},
-      {"engineSound",
-       {{"idlePitch", K::Number}, {"maxPitch", K::Number}, {"topSpeed", K::Number},
-        {"volume", K::Number}, {"enabled", K::Bool}}},
-  };
-  return kinds;
-}
-
-// Reading typed values with errors that name the place.
-struct Ctx {
-  const std::string& file;
-  std::string ptr;
-
-  [[noreturn]] void fail(const std::string& reason) const { throw ContentError(file, ptr, reason); }
-  Ctx at(const std::string& key) const { return {file, ptr + "/" + key}; }
-  Ctx at(size_t i) const { return {file, ptr + "/" + std::to_string(i)}; }
-};
-
-void checkKeys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
-  if (!j.is_object()) c.fail("expected an object");
-  for (auto& [k, _] : j.items()) {
-    bool ok = false;
-    for (const char* a : allowed) ok = ok || k == a;
-    if (!ok) c.at(k).fail("unknown key \"" + k + "\"");
-  }
-}
-
-float num(const json& j, const Ctx& c) {
-  if (!j.is_number()) c.fail("expected a number");
-  double v = j.get<double>();
-  // Beyond a float's range the value would turn infinite in the scene.
-  if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
-    c.fail("number out of range");
-  return float(v);
-}
-int32_t integer(const json& j, const Ctx& c) {
-  if (!j.is_number_integer()) c.fail("expected an integer");
-  auto v = j.get<int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) c.fail("integer out of the 32-bit range");
-  return int32_t(v);
-}
-bool boolean(const json& j, const Ctx& c) {
-  if (!j.is_boolean()) c.fail("expected true or false");
-  return j.get<bool>();
-}
-std::string str(const json& j, const Ctx& c) {
-  if (!j.is_string()) c.fail("expected a string");
-  return j.get<std::string>();
-}
-Vec3 vec3(const json& j, const Ctx& c) {
-  if (!j.is_array() || j.size() != 3) c.fail("expected [x, y, z]");
-  return {num(j[0], c.at(0)), num(j[1], c.at(1)), num(j[2], c.at(2))};
-}
-Vec2 vec2(const json& j, const Ctx& c) {
-  if (!j.is_array() || j.size() != 2) c.fail("expected [x, y]");
-  return {num(j[0], c.at(0)), num(j[1], c.at(1))};
-}
-Color color(const json& j, const Ctx& c) {
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-      auto hex = [&](size_t at) { return float(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f; };
-      try {
-        return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-      } catch (...) {
-      }
-    }
-    c.fail("expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
-  }
-  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) c.fail("expected a colour [r, g, b, a]");
-  return {num(j[0], c.at(0)), num(j[1], c.at(1)), num(j[2], c.at(2)),
-          j.size() == 4 ? num(j[3], c.at(3)) : 1.0f};
-}
+using Ctx = JsonPlace;
 
 MaterialData material(const std::string& name, const json& j, const Ctx& c) {
-  checkKeys(j, c, {"shader", "color", "texture", "colors", "floats"});
+  onlyKeys(j, c, {"shader", "color", "texture", "colors", "floats"});
   MaterialData m;
   m.name = name;
-  if (j.contains("shader")) m.shader = str(j["shader"], c.at("shader"));
+  if (j.contains("shader")) m.shader = text(j["shader"], c.at("shader"));
   if (j.contains("color")) m.color = color(j["color"], c.at("color"));
-  if (j.contains("texture")) m.texture = str(j["texture"], c.at("texture"));
+  if (j.contains("texture")) m.texture = text(j["texture"], c.at("texture"));
   if (j.contains("colors")) {
     if (!j["colors"].is_object()) c.at("colors").fail("expected an object of colours");
     for (auto& [k, v] : j["colors"].items()) m.colors[k] = color(v, c.at("colors").at(k));
   }
   if (j.contains("floats")) {
     if (!j["floats"].is_object()) c.at("floats").fail("expected an object of numbers");
-    for (auto& [k, v] : j["floats"].items()) m.floats[k] = num(v, c.at("floats").at(k));
+    for (auto& [k, v] : j["floats"].items()) m.floats[k] = number(v, c.at("floats").at(k));
   }
   return m;
 }
 
-ColliderData collider(const json& j, const Ctx& c) {
-  checkKeys(j, c, {"shape", "center", "size", "radius", "height", "mesh", "trigger"});
-  ColliderData d;
-  std::string shape = j.contains("shape") ? str(j["shape"], c.at("shape")) : "box";
-  if (shape == "box") d.shape = ColliderShape::Box;
-  else if (shape == "sphere") d.shape = ColliderShape::Sphere;
-  else if (shape == "capsule") d.shape = ColliderShape::Capsule;
-  else if (shape == "mesh") d.shape = ColliderShape::Mesh;
-  else c.at("shape").fail("unknown collider shape \"" + shape + "\"");
-  if (j.contains("center")) d.center = vec3(j["center"], c.at("center"));
-  if (j.contains("size")) d.size = vec3(j["size"], c.at("size"));
-  if (j.contains("radius")) d.radius = num(j["radius"], c.at("radius"));
-  if (j.contains("height")) d.height = num(j["height"], c.at("height"));
-  if (j.contains("mesh")) d.mesh = str(j["mesh"], c.at("mesh"));
-  if (j.contains("trigger")) d.trigger = boolean(j["trigger"], c.at("trigger"));
-  return d;
+std::string listOf(const std::vector<std::string>& names) {
+  std::string all;
+  for (auto& n : names) all += (all.empty() ? "" : ", ") + n;
+  return all;
 }
 
-void checkModuleComponent(const json& j, const Ctx& c, const std::vector<KeyRule>& rules) {
-  if (!j.is_object()) c.fail("expected an object");
-  for (auto& [key, v] : j.items()) {
-    const KeyRule* rule = nullptr;
-    for (auto& r : rules)
-      if (key == r.key) rule = &r;
-    Ctx kc = c.at(key);
-    if (!rule) kc.fail("unknown key \"" + key + "\"");
-    switch (rule->kind) {
-      case KeyKind::Number: num(v, kc); break;
-      case KeyKind::Bool: boolean(v, kc); break;
-      case KeyKind::StringOrNull:
-        if (v.is_null()) break;
-        [[fallthrough]];
-      case KeyKind::String: {
-        std::string text = str(v, kc);
-        if (!rule->oneOf.empty() &&
-            std::find(rule->oneOf.begin(), rule->oneOf.end(), text) == rule->oneOf.end()) {
-          std::string all;
-          for (auto& o : rule->oneOf) all += (all.empty() ? "" : ", ") + o;
-          kc.fail("expected one of " + all);
-        }
-        break;
+double inRange(const FieldInfo& f, double v, const Ctx& c) {
+  if (v < f.min || v > f.max) {
+    auto bound = [](double b) {
+      std::ostringstream o;
+      o << b;
+      return o.str();
+    };
+    c.fail("out of range: " + f.name + " lies from " + bound(f.min) + " to " + bound(f.max));
+  }
+  return v;
+}
+
+// A value kind of a field from its JSON; false for the kinds that name other objects, which
+// only behaviours have and which wait until every object exists.
+bool readValue(const FieldInfo& f, void* addr, const json& v, const Ctx& c, const Scene& scene) {
+  switch (f.kind) {
+    case FieldKind::Object:
+    case FieldKind::ObjectList:
+    case FieldKind::Image:
+    case FieldKind::Label:
+    case FieldKind::Wheel:
+      return false;
+    case FieldKind::Int: *static_cast<int32_t*>(addr) = int32_t(inRange(f, integer(v, c), c)); break;
+    case FieldKind::Float: *static_cast<float*>(addr) = float(inRange(f, number(v, c), c)); break;
+    case FieldKind::Bool: *static_cast<bool*>(addr) = boolean(v, c); break;
+    case FieldKind::ColorValue: *static_cast<Color*>(addr) = color(v, c); break;
+    case FieldKind::Vec2Value: *static_cast<Vec2*>(addr) = vec2(v, c); break;
+    case FieldKind::Vec3Value: *static_cast<Vec3*>(addr) = vec3(v, c); break;
+    case FieldKind::String: {
+      std::string s = text(v, c);
+      if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), s) == f.choices.end())
+        c.fail("expected one of " + listOf(f.choices));
+      *static_cast<std::string*>(addr) = s;
+      break;
+    }
+    case FieldKind::Choice: {
+      std::string s = text(v, c);
+      auto at = std::find(f.choices.begin(), f.choices.end(), s);
+      if (at == f.choices.end()) c.fail("expected one of " + listOf(f.choices));
+      *static_cast<int*>(addr) = int(at - f.choices.begin());
+      break;
+    }
+    case FieldKind::Clip: static_cast<AudioClip*>(addr)->name = text(v, c); break;
+    case FieldKind::TextureRef: static_cast<Texture*>(addr)->name = text(v, c); break;
+    case FieldKind::MaterialRef: {
+      std::string m = text(v, c);
+      if (!scene.materials.count(m)) c.fail("no material named \"" + m + "\" in this scene");
+      static_cast<Material*>(addr)->name = m;
+      break;
+    }
+    case FieldKind::TextureList: {
+      if (!v.is_array()) c.fail("expected an array of texture names");
+      auto& list = *static_cast<std::vector<Texture>*>(addr);
+      list.clear();
+      for (size_t n = 0; n < v.size(); ++n) list.push_back({text(v[n], c.at(n))});
+      break;
+    }
+    case FieldKind::IntList: {
+      if (!v.is_array()) c.fail("expected an array of integers");
+      auto& list = *static_cast<std::vector<int>*>(addr);
+      list.clear();
+      for (size_t n = 0; n < v.size(); ++n) list.push_back(int(inRange(f, integer(v[n], c.at(n)), c.at(n))));
+      break;
+    }
+    case FieldKind::StringList: {
+      if (!v.is_array()) c.fail("expected an array of strings");
+      auto& list = *static_cast<std::vector<std::string>*>(addr);
+      list.clear();
+      for (size_t n = 0; n < v.size(); ++n) list.push_back(text(v[n], c.at(n)));
+      break;
+    }
+    case FieldKind::FloatMap: {
+      if (!v.is_object()) c.fail("expected an object of numbers");
+      auto& map = *static_cast<std::map<std::string, float>*>(addr);
+      for (auto& [k, x] : v.items()) map[k] = number(x, c.at(k));
+      break;
+    }
+    case FieldKind::MaterialList: {
+      if (!v.is_array()) c.fail("expected an array of material names");
+      auto& list = *static_cast<std::vector<MaterialData>*>(addr);
+      list.clear();
+      for (size_t n = 0; n < v.size(); ++n) {
+        std::string m = text(v[n], c.at(n));
+        auto it = scene.materials.find(m);
+        if (it == scene.materials.end()) c.at(n).fail("no material named \"" + m + "\" in this scene");
+        list.push_back(it->second);  // the renderer's own copy
       }
-      case KeyKind::Vec3: vec3(v, kc); break;
-      case KeyKind::Numbers:
-        if (!v.is_array()) kc.fail("expected an array of numbers");
-        for (size_t n = 0; n < v.size(); ++n) num(v[n], kc.at(n));
-        break;
-      case KeyKind::Strings:
-        if (!v.is_array()) kc.fail("expected an array of strings");
-        for (size_t n = 0; n < v.size(); ++n) str(v[n], kc.at(n));
-        break;
+      break;
     }
   }
+  return true;
+}
+
+// A field's value as a scene file would write it; null for references to objects.
+json writeValue(const FieldInfo& f, const void* addr) {
+  auto vec = [](std::initializer_list<float> xs) { return json(std::vector<float>(xs)); };
+  switch (f.kind) {
+    case FieldKind::Int: return *static_cast<const int32_t*>(addr);
+    case FieldKind::Float: return *static_cast<const float*>(addr);
+    case FieldKind::Bool: return *static_cast<const bool*>(addr);
+    case FieldKind::String: return *static_cast<const std::string*>(addr);
+    case FieldKind::ColorValue: {
+      const Color& k = *static_cast<const Color*>(addr);
+      return vec({k.r, k.g, k.b, k.a});
+    }
+    case FieldKind::Vec2Value: {
+      const Vec2& v = *static_cast<const Vec2*>(addr);
+      return vec({v.x, v.y});
+    }
+    case FieldKind::Vec3Value: {
+      const Vec3& v = *static_cast<const Vec3*>(addr);
+      return vec({v.x, v.y, v.z});
+    }
+    case FieldKind::Choice: {
+      size_t at = size_t(*static_cast<const int*>(addr));
+      return at < f.choices.size() ? json(f.choices[at]) : json();
+    }
+    case FieldKind::IntList: return *static_cast<const std::vector<int>*>(addr);
+    case FieldKind::StringList: return *static_cast<const std::vector<std::string>*>(addr);
+    case FieldKind::FloatMap: return *static_cast<const std::map<std::string, float>*>(addr);
+    case FieldKind::MaterialList: {
+      json names = json::array();
+      for (const MaterialData& m : *static_cast<const std::vector<MaterialData>*>(addr)) names.push_back(m.name);
+      return names;
+    }
+    case FieldKind::Clip: return static_cast<const AudioClip*>(addr)->name;
+    case FieldKind::TextureRef: return static_cast<const Texture*>(addr)->name;
+    case FieldKind::TextureList: {
+      json names = json::array();
+      for (const Texture& t : *static_cast<const std::vector<Texture>*>(addr)) names.push_back(t.name);
+      return names;
+    }
+    default: return json();
+  }
+}
+
+// Checks a component against its schema and fills the instance; shorthands first, so the
+// keys they stand for can still override them.
+void fillComponent(const ComponentInfo& info, void* instance, const json& j, const Ctx& c, const Scene& scene) {
+  if (!j.is_object()) c.fail("expected an object");
+  for (auto& [key, v] : j.items())
+    if (!info.field(key)) c.at(key).fail("component \"" + info.name + "\" has no field \"" + key + "\"");
+  for (const FieldInfo& f : info.fields) {
+    if (f.sets.empty() || !j.contains(f.name)) continue;
+    for (const std::string& target : f.sets) {
+      const FieldInfo* t = info.field(target);
+      readValue(*t, t->address(instance), j[f.name], c.at(f.name), scene);
+    }
+  }
+  for (const FieldInfo& f : info.fields)
+    if (f.sets.empty() && j.contains(f.name) && !readValue(f, f.address(instance), j[f.name], c.at(f.name), scene))
+      c.at(f.name).fail("a component cannot name an object");
 }
 
 // Where the parser is, as a JSON pointer, so what it finds wrong names its place; and how
@@ -305,9 +294,9 @@ void fillIn(json& j, const json& with, const Ctx& c) {
     std::string s = j.get<std::string>();
     for (auto& [k, v] : with.items()) {
       std::string mark = "{" + k + "}";
-      std::string text = str(v, c.at(k));
-      for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + text.size()))
-        s.replace(at, mark.size(), text);
+      std::string value = text(v, c.at(k));
+      for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + value.size()))
+        s.replace(at, mark.size(), value);
     }
     j = s;
   } else if (j.is_structured()) {
@@ -317,6 +306,14 @@ void fillIn(json& j, const json& with, const Ctx& c) {
 
 }  // namespace
 
+json componentDefaults(const ComponentInfo& info) {
+  std::shared_ptr<void> fresh = info.create();
+  json out = json::object();
+  for (const FieldInfo& f : info.fields)
+    if (f.sets.empty()) out[f.name] = writeValue(f, f.address(fresh.get()));
+  return out;
+}
+
 struct SceneLoader::Pending {
   struct FieldRef {
     uint32_t object;
@@ -325,21 +322,21 @@ struct SceneLoader::Pending {
     json value;
     std::string ptr;
   };
-  struct ButtonRef {
+  std::vector<FieldRef> fields;
+  struct ResolveRef {
     uint32_t object;
+    const ComponentInfo* info;
     std::string ptr;
   };
-  std::vector<FieldRef> fields;
-  std::vector<ButtonRef> buttons;
+  std::vector<ResolveRef> resolves;
   std::map<std::string, json> prefabs;  // each prefab file parsed once per scene
   size_t prefabUses = 0;
-  std::vector<ButtonRef> carStats;  // labels that show a car's figure
   std::set<std::string> sceneOwn;                 // the scene file's own materials
   std::map<std::string, json> materialSource;  // what prefabs and levels brought, to catch a clash
 };
 
-SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry)
-    : assets_(std::move(assetsDir)), registry_(registry) {}
+SceneLoader::SceneLoader(fs::path assetsDir, const Registry& registry, const ComponentRegistry& components)
+    : assets_(std::move(assetsDir)), registry_(registry), components_(components) {}
 
 json SceneLoader::parseFile(const fs::path& path) {
   const std::string file = path.string();
@@ -389,7 +386,7 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   if (depth >= kMaxPrefabDepth) c.fail("prefabs nest too deep");
   if (++pending.prefabUses > kMaxPrefabUses)
     c.at("prefab").fail("more than " + std::to_string(kMaxPrefabUses) + " prefab uses in one scene");
-  std::string prefab = str(obj["prefab"], c.at("prefab"));
+  std::string prefab = text(obj["prefab"], c.at("prefab"));
   if (!isAssetName(prefab)) c.at("prefab").fail("bad prefab name");
   const fs::path path = assets_ / "prefabs" / (prefab + ".json");
   json base;
@@ -438,15 +435,10 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
 
 json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr) const {
   Ctx c{file, ptr};
-  std::string name = str(obj["level"], c.at("level"));
+  std::string name = text(obj["level"], c.at("level"));
   if (!isAssetName(name)) c.at("level").fail("bad level name");
   fs::path path = assets_ / "levels" / (name + ".json");
-  json built;
-  try {
-    built = level::LevelBuilder::build(parseFile(path), path.string());
-  } catch (const level::LevelError& e) {
-    throw ContentError(e.file, e.pointer, e.reason);
-  }
+  json built = level::LevelBuilder::build(parseFile(path), path.string());
   for (auto& [k, v] : obj.items()) {
     if (k == "level") continue;
     if (k == "position" || k == "euler" || k == "prefab")
@@ -488,14 +480,14 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
       if (fresh) scene.materials[mname] = material(mname, mj, mc.at(mname));
     }
   }
-  checkKeys(obj, c,
+  onlyKeys(obj, c,
             {"name", "tag", "layer", "active", "position", "euler", "scale", "components",
              "behaviours", "children", "materials"});
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
 
-  uint32_t i = scene.create(str(obj["name"], c.at("name")), parent);
+  uint32_t i = scene.create(text(obj["name"], c.at("name")), parent);
   ObjectData& d = scene.data(i);
-  if (obj.contains("tag")) d.tag = str(obj["tag"], c.at("tag"));
+  if (obj.contains("tag")) d.tag = text(obj["tag"], c.at("tag"));
   if (obj.contains("layer")) {
     d.layer = integer(obj["layer"], c.at("layer"));
     if (d.layer < 0 || d.layer > 31) c.at("layer").fail("a layer is 0..31");
@@ -511,139 +503,15 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
     if (!comps.is_object()) cc.fail("expected an object of components");
     for (auto& [kind, j] : comps.items()) {
       Ctx k = cc.at(kind);
-      if (kind == "audioSource") {
-        checkKeys(j, k, {"volume", "spatial"});
-        AudioSourceData a;
-        if (j.contains("volume")) a.volume = num(j["volume"], k.at("volume"));
-        if (j.contains("spatial")) a.spatial = boolean(j["spatial"], k.at("spatial"));
-        d.audioSource = a;
-      } else if (kind == "rigidBody") {
-        checkKeys(j, k, {"mass", "static", "kinematic", "drag", "angularDrag", "centerOfMass"});
-        RigidBodyData b;
-        if (j.contains("mass")) b.mass = num(j["mass"], k.at("mass"));
-        if (j.contains("static")) b.isStatic = boolean(j["static"], k.at("static"));
-        if (j.contains("kinematic")) b.kinematic = boolean(j["kinematic"], k.at("kinematic"));
-        if (j.contains("drag")) b.drag = num(j["drag"], k.at("drag"));
-        if (j.contains("angularDrag")) b.angularDrag = num(j["angularDrag"], k.at("angularDrag"));
-        if (j.contains("centerOfMass")) b.centerOfMass = vec3(j["centerOfMass"], k.at("centerOfMass"));
-        d.rigidBody = b;
-      } else if (kind == "collider") {
-        d.colliders.push_back(collider(j, k));
-      } else if (kind == "colliders") {
-        if (!j.is_array()) k.fail("expected an array of colliders");
-        for (size_t n = 0; n < j.size(); ++n) d.colliders.push_back(collider(j[n], k.at(n)));
-      } else if (kind == "wheelCollider") {
-        checkKeys(j, k, {"radius", "suspensionDistance", "spring", "damper", "grip", "center", "steers", "drives"});
-        WheelColliderData w;
-        if (j.contains("radius")) w.radius = num(j["radius"], k.at("radius"));
-        if (j.contains("suspensionDistance"))
-          w.suspensionDistance = num(j["suspensionDistance"], k.at("suspensionDistance"));
-        if (j.contains("spring")) w.spring = num(j["spring"], k.at("spring"));
-        if (j.contains("damper")) w.damper = num(j["damper"], k.at("damper"));
-        if (j.contains("grip")) {
-          w.grip = num(j["grip"], k.at("grip"));
-          if (!(w.grip >= 0.2f && w.grip <= 2.0f)) k.at("grip").fail("a tyre's grip lies between 0.2 and 2");
-        }
-        if (j.contains("center")) w.center = vec3(j["center"], k.at("center"));
-        if (j.contains("steers")) w.steers = boolean(j["steers"], k.at("steers"));
-        if (j.contains("drives")) w.drives = boolean(j["drives"], k.at("drives"));
-        d.wheelCollider = w;
-      } else if (kind == "renderer") {
-        checkKeys(j, k, {"mesh", "params", "materials", "castShadows", "enabled"});
-        RendererData r;
-        if (j.contains("mesh")) r.mesh = str(j["mesh"], k.at("mesh"));
-        if (j.contains("params")) {
-          if (!j["params"].is_object()) k.at("params").fail("expected an object of numbers");
-          for (auto& [pk_, pv] : j["params"].items()) r.params[pk_] = num(pv, k.at("params").at(pk_));
-        }
-        if (j.contains("materials")) {
-          const json& ms = j["materials"];
-          if (!ms.is_array()) k.at("materials").fail("expected an array of material names");
-          for (size_t n = 0; n < ms.size(); ++n) {
-            std::string m = str(ms[n], k.at("materials").at(n));
-            auto it = scene.materials.find(m);
-            if (it == scene.materials.end())
-              k.at("materials").at(n).fail("no material named \"" + m + "\" in this scene");
-            r.materials.push_back(it->second);  // the renderer's own copy
-          }
-        }
-        if (j.contains("castShadows")) r.castShadows = boolean(j["castShadows"], k.at("castShadows"));
-        if (j.contains("enabled")) r.enabled = boolean(j["enabled"], k.at("enabled"));
-        d.renderer = r;
-      } else if (kind == "camera") {
-        checkKeys(j, k, {"fov", "near", "far"});
-        CameraData cam;
-        if (j.contains("fov")) cam.fov = num(j["fov"], k.at("fov"));
-        if (j.contains("near")) cam.nearPlane = num(j["near"], k.at("near"));
-        if (j.contains("far")) cam.farPlane = num(j["far"], k.at("far"));
-        d.camera = cam;
-      } else if (kind == "light") {
-        checkKeys(j, k, {"color", "intensity", "ambient"});
-        LightData l;
-        if (j.contains("color")) l.color = color(j["color"], k.at("color"));
-        if (j.contains("intensity")) l.intensity = num(j["intensity"], k.at("intensity"));
-        if (j.contains("ambient")) l.ambient = num(j["ambient"], k.at("ambient"));
-        d.light = l;
-      } else if (kind == "rect") {
-        checkKeys(j, k, {"anchorMin", "anchorMax", "anchor", "pivot", "pos", "size"});
-        RectData r;
-        if (j.contains("anchor")) r.anchorMin = r.anchorMax = vec2(j["anchor"], k.at("anchor"));
-        if (j.contains("anchorMin")) r.anchorMin = vec2(j["anchorMin"], k.at("anchorMin"));
-        if (j.contains("anchorMax")) r.anchorMax = vec2(j["anchorMax"], k.at("anchorMax"));
-        if (j.contains("pivot")) r.pivot = vec2(j["pivot"], k.at("pivot"));
-        if (j.contains("pos")) r.pos = vec2(j["pos"], k.at("pos"));
-        if (j.contains("size")) r.size = vec2(j["size"], k.at("size"));
-        d.rect = r;
-      } else if (kind == "image") {
-        checkKeys(j, k, {"color", "texture", "fill", "fillMethod", "enabled", "raycastTarget",
-                         "cornerRadius", "shape"});
-        ImageData im;
-        if (j.contains("color")) im.color = color(j["color"], k.at("color"));
-        if (j.contains("texture")) im.texture = str(j["texture"], k.at("texture"));
-        if (j.contains("fill")) im.fill = std::clamp(num(j["fill"], k.at("fill")), 0.0f, 1.0f);
-        if (j.contains("fillMethod")) {
-          std::string fm = str(j["fillMethod"], k.at("fillMethod"));
-          if (fm == "none") im.fillMethod = FillMethod::None;
-          else if (fm == "horizontal") im.fillMethod = FillMethod::Horizontal;
-          else if (fm == "vertical") im.fillMethod = FillMethod::Vertical;
-          else if (fm == "radial") im.fillMethod = FillMethod::Radial;
-          else k.at("fillMethod").fail("fillMethod is none, horizontal, vertical or radial");
-        }
-        if (j.contains("enabled")) im.enabled = boolean(j["enabled"], k.at("enabled"));
-        if (j.contains("raycastTarget")) im.raycastTarget = boolean(j["raycastTarget"], k.at("raycastTarget"));
-        if (j.contains("cornerRadius")) im.cornerRadius = num(j["cornerRadius"], k.at("cornerRadius"));
-        if (j.contains("shape")) im.shape = str(j["shape"], k.at("shape"));
-        d.image = im;
-      } else if (kind == "label") {
-        checkKeys(j, k, {"text", "size", "color", "align", "enabled", "raycastTarget"});
-        LabelData l;
-        if (j.contains("text")) l.text = str(j["text"], k.at("text"));
-        if (j.contains("size")) l.size = num(j["size"], k.at("size"));
-        if (j.contains("color")) l.color = color(j["color"], k.at("color"));
-        if (j.contains("align")) l.align = str(j["align"], k.at("align"));
-        if (j.contains("enabled")) l.enabled = boolean(j["enabled"], k.at("enabled"));
-        if (j.contains("raycastTarget")) l.raycastTarget = boolean(j["raycastTarget"], k.at("raycastTarget"));
-        d.label = l;
-      } else if (kind == "button") {
-        checkKeys(j, k, {"onClick", "interactable", "defaultFocus"});
-        ButtonData b;
-        if (j.contains("onClick")) b.binding = str(j["onClick"], k.at("onClick"));
-        if (j.contains("interactable")) b.interactable = boolean(j["interactable"], k.at("interactable"));
-        if (j.contains("defaultFocus")) b.defaultFocus = boolean(j["defaultFocus"], k.at("defaultFocus"));
-        d.button = b;
-        if (!b.binding.empty()) pending.buttons.push_back({i, k.at("onClick").ptr});
-      } else if (kind == "canvas") {
-        checkKeys(j, k, {"sortOrder"});
-        CanvasData cv;
-        if (j.contains("sortOrder")) cv.sortOrder = integer(j["sortOrder"], k.at("sortOrder"));
-        d.canvas = cv;
-      } else if (auto rules = moduleKinds().find(kind); rules != moduleKinds().end()) {
-        checkModuleComponent(j, k, rules->second);
-        d.extra[kind] = j;
-        if (kind == "carStat") pending.carStats.push_back({i, k.ptr});
+      const ComponentInfo* info = components_.find(kind);
+      if (!info) k.fail("unknown component \"" + kind + "\"");
+      if (kind == info->listName) {
+        if (!j.is_array()) k.fail("expected an array of " + info->name + "s");
+        for (size_t n = 0; n < j.size(); ++n) fillComponent(*info, info->attach(d), j[n], k.at(n), scene);
       } else {
-        k.fail("unknown component \"" + kind + "\"");
+        fillComponent(*info, info->attach(d), j, k, scene);
       }
+      if (info->resolve) pending.resolves.push_back({i, info, k.ptr});
     }
   }
 
@@ -653,9 +521,9 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
     if (!bs.is_array()) bc.fail("expected an array of behaviours");
     for (size_t n = 0; n < bs.size(); ++n) {
       Ctx b = bc.at(n);
-      checkKeys(bs[n], b, {"class", "fields"});
+      onlyKeys(bs[n], b, {"class", "fields"});
       if (!bs[n].contains("class")) b.fail("a behaviour needs a \"class\"");
-      std::string cls = str(bs[n]["class"], b.at("class"));
+      std::string cls = text(bs[n]["class"], b.at("class"));
       const ClassInfo* info = registry_.find(cls);
       if (!info) b.at("class").fail("unknown class \"" + cls + "\"");
       scene.addBehaviour(i, *info);
@@ -687,10 +555,10 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   Ctx c{file, ""};
   if (nestingDepth(doc) > kMaxJsonDepth)
     c.fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-  checkKeys(doc, c, {"name", "skybox", "materials", "objects"});
+  onlyKeys(doc, c, {"name", "skybox", "materials", "objects"});
   auto scene = std::make_unique<Scene>(name, buildIndex, services);
   Pending pending;
-  if (doc.contains("name") && str(doc["name"], c.at("name")) != name)
+  if (doc.contains("name") && text(doc["name"], c.at("name")) != name)
     c.at("name").fail("the file is named for scene \"" + name + "\" but says \"" +
                       doc["name"].get<std::string>() + "\"");
   if (doc.contains("materials")) {
@@ -709,7 +577,7 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   }
   // After the objects: a sky may come with a level or a prefab.
   if (doc.contains("skybox")) {
-    scene->skybox = str(doc["skybox"], c.at("skybox"));
+    scene->skybox = text(doc["skybox"], c.at("skybox"));
     if (!scene->materials.count(scene->skybox))
       c.at("skybox").fail("no material named \"" + scene->skybox + "\" in this scene");
   }
@@ -718,7 +586,7 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
   uint32_t owner = 0;
   auto object = [&](const json& v, const Ctx& fc) -> SceneObject {
     if (v.is_null()) return {};
-    std::string path = str(v, fc);
+    std::string path = text(v, fc);
     bool relative = path == "." || path.starts_with("./") || path.starts_with("../");
     SceneObject o = relative ? scene->findRelative(owner, path) : scene->findPath(path, false);
     if (!o) fc.fail("no object at path \"" + path + "\"");
@@ -728,10 +596,10 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
     Ctx fc{file, f.ptr};
     owner = f.object;
     Behaviour& b = *scene->data(f.object).behaviours[f.slot].behaviour;
-    void* addr = f.field->address(b);
+    void* addr = f.field->address(&b);
     const json& v = f.value;
+    if (readValue(*f.field, addr, v, fc, *scene)) continue;
     switch (f.field->kind) {
-      case FieldKind::Object: *static_cast<SceneObject*>(addr) = object(v, fc); break;
       case FieldKind::ObjectList: {
         if (!v.is_array()) fc.fail("expected an array of object paths");
         auto& list = *static_cast<std::vector<SceneObject>*>(addr);
@@ -757,77 +625,13 @@ std::unique_ptr<Scene> SceneLoader::build(const json& doc, const std::string& fi
         *static_cast<WheelCollider*>(addr) = WheelCollider(o);
         break;
       }
-      case FieldKind::Clip: static_cast<AudioClip*>(addr)->name = str(v, fc); break;
-      case FieldKind::MaterialRef: {
-        std::string m = str(v, fc);
-        if (!scene->materials.count(m)) fc.fail("no material named \"" + m + "\" in this scene");
-        static_cast<Material*>(addr)->name = m;
-        break;
-      }
-      case FieldKind::TextureRef: static_cast<Texture*>(addr)->name = str(v, fc); break;
-      case FieldKind::TextureList: {
-        if (!v.is_array()) fc.fail("expected an array of texture names");
-        auto& list = *static_cast<std::vector<Texture>*>(addr);
-        list.clear();
-        for (size_t n = 0; n < v.size(); ++n) list.push_back({str(v[n], fc.at(n))});
-        break;
-      }
-      case FieldKind::Int: *static_cast<int32_t*>(addr) = integer(v, fc); break;
-      case FieldKind::Float: *static_cast<float*>(addr) = num(v, fc); break;
-      case FieldKind::Bool: *static_cast<bool*>(addr) = boolean(v, fc); break;
-      case FieldKind::ColorValue: *static_cast<Color*>(addr) = color(v, fc); break;
-      case FieldKind::String: *static_cast<std::string*>(addr) = str(v, fc); break;
+      default: *static_cast<SceneObject*>(addr) = object(v, fc); break;
     }
   }
-  // A label that shows a car's figure takes it from that car's own definition.
-  for (auto& ref : pending.carStats) {
-    ObjectData& d = scene->data(ref.object);
-    const json& stat = d.extra["carStat"];
-    Ctx sc{file, ref.ptr};
-    if (!d.label) sc.fail("a carStat needs a label on its object");
-    std::string path = stat.value("car", ""), key = stat.value("stat", "title");
-    SceneObject car = scene->findPath(path, false);
-    if (!car) sc.at("car").fail("no object at path \"" + path + "\"");
-    const auto& extra = scene->data(car.index()).extra;
-    auto info = extra.find("carInfo");
-    if (info == extra.end() || !info->second.contains(key))
-      sc.at("stat").fail("\"" + path + "\" has no carInfo " + key);
-    const json& v = info->second[key];
-    std::string text;
-    if (v.is_string()) {
-      text = v.get<std::string>();
-    } else {
-      char buf[32];
-      double x = v.get<double>();
-      std::snprintf(buf, sizeof buf, x == std::floor(x) ? "%.0f" : "%.1f", x);
-      text = buf;
-    }
-    std::string& shown = d.label->text;
-    size_t at = shown.find("{}");
-    shown = at == std::string::npos ? text : shown.substr(0, at) + text + shown.substr(at + 2);
-  }
-  for (auto& bref : pending.buttons) {
-    Ctx bc{file, bref.ptr};
-    ButtonData& btn = *scene->data(bref.object).button;
-    size_t dot = btn.binding.find('.');
-    if (dot == std::string::npos) bc.fail("a binding is \"Class.operation\"");
-    std::string cls = btn.binding.substr(0, dot), op = btn.binding.substr(dot + 1);
-    const ClassInfo* info = registry_.find(cls);
-    if (!info) bc.fail("unknown class \"" + cls + "\"");
-    if (!info->operations.count(op)) bc.fail("class \"" + cls + "\" has no operation \"" + op + "\"");
-    bool bound = false;
-    for (uint32_t o : scene->hierarchyOrder()) {
-      auto& slots = scene->data(o).behaviours;
-      for (size_t s = 0; s < slots.size() && !bound; ++s)
-        if (slots[s].info == info) {
-          btn.targetObject = o;
-          btn.targetBehaviour = int(s);
-          bound = true;
-        }
-      if (bound) break;
-    }
-    if (!bound) bc.fail("no behaviour of class \"" + cls + "\" in this scene");
-  }
+  // Checks and links of components that need the whole scene (buttons, car figures).
+  for (auto& r : pending.resolves)
+    r.info->resolve(r.info->locate(scene->data(r.object)),
+                    ResolveContext{*scene, r.object, registry_, Ctx{file, r.ptr}});
   return scene;
 }
 

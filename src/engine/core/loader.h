@@ -8,20 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene.h"
+#include "engine/core/schema.h"
 #include "platform/registry.h"
 
 namespace pk::engine {
 
-// Bad content: names the file, the JSON pointer and the reason.
-class ContentError : public std::runtime_error {
- public:
-  ContentError(std::string file, std::string pointer, std::string reason);
-  const std::string file, pointer, reason;
-};
-
-// Component kinds that engine modules own beyond the core's (vehicle, traffic, cameras,
-// controls, sounds) are checked against their key rules in loader.cpp and kept as JSON in
-// ObjectData::extra for the module to read.
+// Every component is checked against and filled from the schema its module registered
+// (engine/core/schema.h); bad content throws ContentError (engine/core/json_reader.h).
 
 class SceneLoader {
  public:
@@ -33,7 +26,7 @@ class SceneLoader {
   static constexpr int kMaxPrefabDepth = 8;           // prefabs whose root is another prefab
   static constexpr size_t kMaxPrefabUses = 4096;      // prefab expansions in one scene
 
-  SceneLoader(std::filesystem::path assetsDir, const Registry& registry);
+  SceneLoader(std::filesystem::path assetsDir, const Registry& registry, const ComponentRegistry& components);
 
   // Builds a scene from assets/scenes/<name>.json; throws ContentError.
   std::unique_ptr<Scene> load(const std::string& name, int buildIndex,
@@ -61,6 +54,7 @@ class SceneLoader {
 
   std::filesystem::path assets_;
   const Registry& registry_;
+  const ComponentRegistry& components_;
 };
 
 // The folder holding scenes/, prefabs/, textures/: beside the binary's parent folder

@@ -30,7 +30,7 @@ uint32_t MenuFocus::first(const Scene& scene, const std::vector<uint32_t>& butto
 bool MenuFocus::drivingControlsShown(const Scene& scene) {
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    if ((d.extra.count("pedal") || d.extra.count("steeringWheel")) && scene.activeInHierarchy(i) &&
+    if ((d.components.has("pedal") || d.components.has("steeringWheel")) && scene.activeInHierarchy(i) &&
         (!d.image || d.image->enabled))
       return true;
   }

@@ -8,6 +8,8 @@
 
 namespace pk::engine {
 
+ModuleComponents& moduleComponents(ObjectData& d) { return d.components; }
+
 void reportStaleHandle(const char* what) {
   static std::set<std::string> seen;
   if (seen.insert(what).second)

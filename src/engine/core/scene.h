@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/components.h"
+#include "engine/core/schema.h"
 #include "platform/behaviour.h"
 #include "platform/registry.h"
 #include "platform/scene_object.h"
@@ -56,8 +55,8 @@ struct ObjectData {
   std::optional<LabelData> label;
   std::optional<ButtonData> button;
   std::optional<CanvasData> canvas;
-  // Components that engine modules own (vehicle, traffic, cameras...), kept as declared.
-  std::map<std::string, nlohmann::json> extra;
+  // Components that engine modules own (vehicle, traffic, cameras...), filled from their schemas.
+  ModuleComponents components;
 
   std::vector<BehaviourSlot> behaviours;
 };

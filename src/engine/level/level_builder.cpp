@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "engine/core/json_reader.h"
 #include "engine/level/bay.h"
 #include "engine/level/level_parts.h"
 
@@ -23,29 +24,16 @@ std::string metres(float v) {
   return b;
 }
 
-struct Ctx {
-  const std::string& file;
-  std::string ptr;
-  [[noreturn]] void fail(const std::string& reason) const { throw LevelError(file, ptr, reason); }
-  Ctx at(const std::string& k) const { return {file, ptr + "/" + k}; }
-  Ctx at(size_t i) const { return {file, ptr + "/" + std::to_string(i)}; }
-};
+using Ctx = JsonPlace;
+constexpr auto* keys = &onlyKeys;
+constexpr auto* str = &text;
 
-void keys(const json& j, const Ctx& c, std::initializer_list<const char*> allowed) {
-  if (!j.is_object()) c.fail("expected an object");
-  for (const auto& item : j.items()) {
-    const std::string& k = item.key();  // a plain name: clang 14 (the browser build) cannot capture a binding
-    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }))
-      c.at(k).fail("unknown key \"" + k + "\"");
-  }
-}
 float num(const json& j, const Ctx& c) {
-  if (!j.is_number()) c.fail("expected a number");
-  double v = j.get<double>();
+  float v = number(j, c);
   // Far past any level, a number would overflow as it is scaled and rounded into the scene.
-  if (!std::isfinite(v) || std::fabs(v) > double(LevelBuilder::kMaxNumber))
+  if (std::fabs(v) > LevelBuilder::kMaxNumber)
     c.fail("number out of range (at most " + std::to_string(int(LevelBuilder::kMaxNumber)) + " either way)");
-  return float(v);
+  return v;
 }
 float num(const json& j, const char* key, float fallback, const Ctx& c) {
   return j.contains(key) ? num(j[key], c.at(key)) : fallback;
@@ -54,10 +42,6 @@ float positive(const json& j, const char* key, float fallback, const Ctx& c) {
   float v = num(j, key, fallback, c);
   if (!(v > 0)) c.at(key).fail("expected a number above 0");
   return v;
-}
-std::string str(const json& j, const Ctx& c) {
-  if (!j.is_string()) c.fail("expected a string");
-  return j.get<std::string>();
 }
 P2 p2(const json& j, const Ctx& c) {
   if (!j.is_array() || j.size() != 2) c.fail("expected [x, z]");

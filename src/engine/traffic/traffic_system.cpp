@@ -1,6 +1,7 @@
 #include "engine/traffic/traffic_system.h"
 
-#include "engine/core/component_json.h"
+#include "engine/core/log.h"
+#include "engine/traffic/traffic_components.h"
 
 namespace pk::engine::traffic {
 
@@ -30,31 +31,18 @@ void TrafficSystem::sceneLoaded(Scene& scene) {
   cars_.clear();
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    auto it = d.extra.find("traffic");
-    if (it == d.extra.end()) continue;
-    const nlohmann::json& j = it->second;
-    std::string where = scene.name() + ": " + scene.pathOf(i) + "/components/traffic";
+    const TrafficSpec* spec = d.components.get<TrafficSpec>();
+    if (!spec) continue;
     Car car;
     car.object = i;
     car.generation = d.generation;
-    if (componentObject(j, where, {"route", "speed", "motorTorque", "brakeTorque", "maxSteer", "steerRate",
-                                   "reach", "turnSpeed"})) {
-      TrafficTuning& s = car.tune;
-      readNumber(j, "speed", s.speed, where, 0, 100);
-      readNumber(j, "motorTorque", s.motorTorque, where, 0, 1e6f);
-      readNumber(j, "brakeTorque", s.brakeTorque, where, 0, 1e6f);
-      readNumber(j, "maxSteer", s.maxSteer, where, 0, 80);
-      readNumber(j, "steerRate", s.steerRate, where, 0, 10000);
-      readNumber(j, "reach", s.reach, where, 0.1f, 100);
-      readNumber(j, "turnSpeed", s.turnSpeed, where, 0, 1);
-      std::string route;
-      readString(j, "route", route, where);
-      if (!route.empty()) {
-        bool relative = route == "." || route.starts_with("./") || route.starts_with("../");
-        SceneObject r = relative ? scene.findRelative(i, route) : scene.findPath(route, false);
-        if (r) car.route = r.index();
-        else Log::write(where + "/route: no object at path \"" + route + "\"; the car stands");
-      }
+    car.tune = *spec;
+    const std::string& route = spec->route;
+    if (!route.empty()) {
+      bool relative = route == "." || route.starts_with("./") || route.starts_with("../");
+      SceneObject r = relative ? scene.findRelative(i, route) : scene.findPath(route, false);
+      if (r) car.route = r.index();
+      else Log::write(scene.name() + ": " + scene.pathOf(i) + "/components/traffic/route: no object at path \"" + route + "\"; the car stands");
     }
     collectWheels(scene, i, car.wheels);
     cars_.push_back(std::move(car));

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/ui_components.h"
+
 namespace pk::engine {
 
 namespace {
-
-float numberOr(const nlohmann::json& j, const char* key, float fallback) {
-  if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return fallback;
-  return j[key].get<float>();
-}
 
 // The driving control an element belongs to: itself or an ancestor with a pedal or wheel.
 std::optional<uint32_t> controlOf(const Scene& scene, uint32_t element) {
   for (uint32_t i = element; i != kNoObject; i = scene.data(i).parent) {
     const ObjectData& d = scene.data(i);
-    if (d.extra.count("pedal") || d.extra.count("steeringWheel")) return i;
+    if (d.components.has("pedal") || d.components.has("steeringWheel")) return i;
     if (d.canvas) break;
   }
   return std::nullopt;
@@ -75,10 +72,10 @@ bool isIdle(const DriveInput& d) { return d.throttle == 0 && d.steer == 0 && !d.
 void TouchControls::readWheel(const Scene& scene, uint32_t object) {
   if (wheel_ != object) wheelAngle_ = 0;
   wheel_ = object;
-  auto it = scene.data(object).extra.find("steeringWheel");
-  const nlohmann::json& j = it == scene.data(object).extra.end() ? nlohmann::json() : it->second;
-  maxAngle_ = std::max(1.0f, numberOr(j, "maxAngle", 450));
-  returnSpeed_ = std::max(0.0f, numberOr(j, "returnSpeed", 720));
+  const SteeringWheelSpec* spec = scene.data(object).components.get<SteeringWheelSpec>();
+  SteeringWheelSpec wheel = spec ? *spec : SteeringWheelSpec{};
+  maxAngle_ = wheel.maxAngle;
+  returnSpeed_ = wheel.returnSpeed;
 }
 
 bool TouchControls::pointerDown(const Scene& scene, const UiLayout& layout, int64_t id, Vec2 p) {
@@ -88,19 +85,18 @@ bool TouchControls::pointerDown(const Scene& scene, const UiLayout& layout, int6
   if (!control || !usable(scene, *control)) return false;
   const ObjectData& d = scene.data(*control);
   Pointer ptr{*control, Role::Gas};
-  if (d.extra.count("steeringWheel") && buttons_) {
+  if (d.components.has("steeringWheel") && buttons_) {
     auto r = layout.rectOf(scene, *control);
     ptr.role = r && p.x < r->center().x ? Role::SteerLeft : Role::SteerRight;
-  } else if (d.extra.count("steeringWheel")) {
+  } else if (d.components.has("steeringWheel")) {
     ptr.role = Role::Wheel;
     readWheel(scene, *control);
     bool nearCenter = false;
     ptr.lastAngle = angleAt(layout, scene, *control, p, &nearCenter);
     ptr.hasAngle = !nearCenter;
   } else {
-    const nlohmann::json& j = d.extra.at("pedal");
-    std::string role = j.is_object() && j.contains("role") && j["role"].is_string() ? j["role"].get<std::string>() : "gas";
-    ptr.role = role == "brake" ? Role::Brake : (role == "handbrake" ? Role::Handbrake : Role::Gas);
+    PedalSpec::Role role = d.components.get<PedalSpec>()->role;
+    ptr.role = role == PedalSpec::Role::Brake ? Role::Brake : role == PedalSpec::Role::Handbrake ? Role::Handbrake : Role::Gas;
   }
   pointers_[id] = ptr;
   return true;
@@ -156,7 +152,7 @@ void TouchControls::setSteering(bool buttons, float sensitivity) {
 
 std::optional<uint32_t> TouchControls::findWheel(const Scene& scene) {
   for (uint32_t i : scene.hierarchyOrder())
-    if (scene.data(i).extra.count("steeringWheel")) return i;
+    if (scene.data(i).components.has("steeringWheel")) return i;
   return std::nullopt;
 }
 
@@ -179,7 +175,7 @@ void TouchControls::showSteer(const Scene& scene, float steer) {
   if (wheelHeld() || buttons_) return;
   if (!wheel_) {
     for (uint32_t i : scene.hierarchyOrder())
-      if (scene.data(i).extra.count("steeringWheel")) {
+      if (scene.data(i).components.has("steeringWheel")) {
         readWheel(scene, i);
         break;
       }

@@ -3,16 +3,17 @@
 #include <cmath>
 
 #include "engine/core/audio.h"
+#include "engine/ui/ui_components.h"
 
 namespace pk::engine {
 
 void TapShake::tapSwallowed(Scene& scene, uint32_t element) {
   // The tapped element or the nearest ancestor that asks for the shake.
   uint32_t o = element;
-  while (o != kNoObject && !scene.data(o).extra.count("shakeOnTap")) o = scene.data(o).parent;
+  while (o != kNoObject && !scene.data(o).components.get<ShakeOnTapSpec>()) o = scene.data(o).parent;
   if (o == kNoObject || !scene.data(o).rect) return;
-  const nlohmann::json& shake = scene.data(o).extra.at("shakeOnTap");
-  AudioOut::play(shake.value("clip", "locked"), {}, shake.value("volume", 1.0f), false);
+  const ShakeOnTapSpec& shake = *scene.data(o).components.get<ShakeOnTapSpec>();
+  AudioOut::play(shake.clip, {}, shake.volume, false);
   for (Shake& s : shakes_)
     if (s.object == o) {
       s.frame = 0;  // tapped again while shaking: start over from where it rests

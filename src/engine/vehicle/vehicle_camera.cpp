@@ -3,46 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/component_json.h"
 
 namespace pk::engine::vehicle {
 
-CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const std::string& name) {
+CameraRig cameraRig(const VehicleCameraSpec& spec, const std::string& name) {
+  std::string mode = !spec.mode.empty() ? spec.mode
+                     : name == "driveCam1" ? "top" : name == "driveCam2" ? "driver" : name == "driveCam3" ? "side" : "chase";
   CameraRig r;
-  nlohmann::json none = nlohmann::json::object();
-  const nlohmann::json& c = j.is_null() ? none : j;
-  if (!componentObject(c, where, {"mode", "distance", "height", "lookHeight", "lookAhead", "offset", "smooth", "fade"}))
-    return r;
-  std::string mode = name == "driveCam1" ? "top" : name == "driveCam2" ? "driver" : name == "driveCam3" ? "side" : "chase";
-  readString(c, "mode", mode, where);
-  if (mode == "top") {
-    r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5, {}};
-  } else if (mode == "driver") {
-    r = {CameraMode::Driver, 0, 0, 1.1f, 10.0f, {-0.35f, 1.2f, 0.2f}, 0, {}};
-  } else if (mode == "side") {
-    r = {CameraMode::Side, 7.0f, 1.1f, 0.6f, 0.0f, {}, 4, {}};
-  } else if (mode != "chase") {
-    Log::write(where + "/mode: expected \"chase\", \"top\", \"driver\" or \"side\"; chase used");
-  }
-  readNumber(c, "distance", r.distance, where, 0, 1000);
-  readNumber(c, "height", r.height, where, -1000, 1000);
-  readNumber(c, "lookHeight", r.lookHeight, where, -1000, 1000);
-  readNumber(c, "lookAhead", r.lookAhead, where, -1000, 1000);
-  readNumber(c, "smooth", r.smooth, where, 0, 1000);
-  if (c.contains("fade")) {
-    if (c["fade"].is_array())
-      for (const auto& n : c["fade"])
-        if (n.is_string()) r.fade.push_back(n.get<std::string>());
-    if (!c["fade"].is_array() || r.fade.size() != c["fade"].size())
-      Log::write(where + "/fade: expected an array of object names");
-  }
-  if (c.contains("offset")) {
-    const auto& o = c["offset"];
-    if (o.is_array() && o.size() == 3 && o[0].is_number() && o[1].is_number() && o[2].is_number())
-      r.offset = {o[0].get<float>(), o[1].get<float>(), o[2].get<float>()};
-    else
-      Log::write(where + "/offset: expected [x, y, z]; default used");
-  }
+  if (mode == "top") r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5, {}};
+  else if (mode == "driver") r = {CameraMode::Driver, 0, 0, 1.1f, 10.0f, {-0.35f, 1.2f, 0.2f}, 0, {}};
+  else if (mode == "side") r = {CameraMode::Side, 7.0f, 1.1f, 0.6f, 0.0f, {}, 4, {}};
+  auto given = [](float v, float& out) {
+    if (!std::isnan(v)) out = v;
+  };
+  given(spec.distance, r.distance);
+  given(spec.height, r.height);
+  given(spec.lookHeight, r.lookHeight);
+  given(spec.lookAhead, r.lookAhead);
+  given(spec.smooth, r.smooth);
+  if (!std::isnan(spec.offset.x)) r.offset = spec.offset;
+  r.fade = spec.fade;
   return r;
 }
 
@@ -135,10 +115,9 @@ void VehicleCameraSystem::sceneLoaded(Scene& scene) {
   std::vector<std::string> faded;
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    auto it = d.extra.find("vehicleCamera");
-    if (it == d.extra.end()) continue;
-    Cam c{i, d.generation,
-          readCameraRig(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicleCamera", d.name)};
+    const VehicleCameraSpec* spec = d.components.get<VehicleCameraSpec>();
+    if (!spec) continue;
+    Cam c{i, d.generation, cameraRig(*spec, d.name)};
     if (d.camera) c.tanHalfFov = std::tan(std::clamp(d.camera->fov, 10.0f, 150.0f) * 0.5f * kDegToRad);
     cams_.push_back(std::move(c));
     faded.insert(faded.end(), cams_.back().rig.fade.begin(), cams_.back().rig.fade.end());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/vehicle/vehicle_components.h"
 
 namespace pk::engine::vehicle {
 
@@ -25,10 +26,10 @@ struct CameraPose {
   Quat rotation;
 };
 
-// Reads a "vehicleCamera" component; mode defaults come first, the keys given override them.
-// Without a "mode", the camera's name picks one: driveCam chase, driveCam1 top,
+// The rig of a "vehicleCamera" component: its mode's preset, then the values it gives.
+// Without a mode, the camera's name picks one: driveCam chase, driveCam1 top,
 // driveCam2 driver, driveCam3 side.
-CameraRig readCameraRig(const nlohmann::json& j, const std::string& where, const std::string& name = "");
+CameraRig cameraRig(const VehicleCameraSpec& spec, const std::string& name = "");
 
 // Where the rig wants the camera for a car at that pose (the camera looks along its +z).
 // The side camera can look from elsewhere: `side` -1 puts it on the car's left, `turn`

@@ -2,31 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/component_json.h"
 
 namespace pk::engine::vehicle {
-
-VehicleTuning readVehicleTuning(const nlohmann::json& j, const std::string& where) {
-  VehicleTuning s;
-  if (!componentObject(j, where,
-                       {"motorTorque", "reverseTorque", "brakeTorque", "holdTorque", "handbrakeTorque",
-                        "coastTorque", "maxSpeed", "maxReverseSpeed", "maxSteer", "highSpeedSteer",
-                        "steerFadeSpeed", "steerRate"}))
-    return s;
-  readNumber(j, "motorTorque", s.motorTorque, where, 0, 1e6f);
-  readNumber(j, "reverseTorque", s.reverseTorque, where, 0, 1e6f);
-  readNumber(j, "brakeTorque", s.brakeTorque, where, 0, 1e6f);
-  readNumber(j, "holdTorque", s.holdTorque, where, 0, 1e6f);
-  readNumber(j, "handbrakeTorque", s.handbrakeTorque, where, 0, 1e6f);
-  readNumber(j, "coastTorque", s.coastTorque, where, 0, 1e6f);
-  readNumber(j, "maxSpeed", s.maxSpeed, where, 0, 200);
-  readNumber(j, "maxReverseSpeed", s.maxReverseSpeed, where, 0, 200);
-  readNumber(j, "maxSteer", s.maxSteer, where, 0, 80);
-  readNumber(j, "highSpeedSteer", s.highSpeedSteer, where, 0, 80);
-  readNumber(j, "steerFadeSpeed", s.steerFadeSpeed, where, 0, 200);
-  readNumber(j, "steerRate", s.steerRate, where, 0, 10000);
-  return s;
-}
 
 namespace {
 
@@ -55,12 +32,12 @@ void VehicleSystem::sceneLoaded(Scene& scene) {
   cars_.clear();
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    auto it = d.extra.find("vehicle");
-    if (it == d.extra.end()) continue;
+    const VehicleTuning* tune = d.components.get<VehicleTuning>();
+    if (!tune) continue;
     Car car;
     car.object = i;
     car.generation = d.generation;
-    car.tune = readVehicleTuning(it->second, scene.name() + ": " + scene.pathOf(i) + "/components/vehicle");
+    car.tune = *tune;
     collectWheels(scene, i, car.wheels);
     cars_.push_back(std::move(car));
   }

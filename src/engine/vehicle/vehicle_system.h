@@ -8,9 +8,6 @@
 
 namespace pk::engine::vehicle {
 
-// Reads a "vehicle" component; unknown keys and bad values are logged and left at defaults.
-VehicleTuning readVehicleTuning(const nlohmann::json& j, const std::string& where);
-
 class VehicleSystem final : public System {
  public:
 
