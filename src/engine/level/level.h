@@ -4,6 +4,7 @@
 // on the ground). The scene objects are built from it; tools that need the level (the
 // autopilot) read this, not the objects' names.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pk::engine::level {
@@ -17,6 +18,7 @@ struct Level {
     float heading = 0;           // degrees about y; the way in at the bay's -z
     float width = 2.8f, length = 5.6f;  // outer size of the painted lines
   };
+  // What the author placed in the way (the theme's enclosure and the props are not listed).
   struct Obstacle {
     std::string kind;  // cone, bollard, pillar, barrier, jersey, wall, ramp, parked
     float x = 0, z = 0, heading = 0;
