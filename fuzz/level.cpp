@@ -14,15 +14,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pk;
   using engine::level::LevelBuilder;
+  // The game's own look files, with a sun, placed where a level of the game starts.
+  static const std::string lookName = "skybox2";
+  static const std::string lookPath = (engine::findAssetsDir() / "looks" / (lookName + ".json")).string();
+  static const nlohmann::json materials = engine::SceneLoader::parseFile(engine::findAssetsDir() / "looks" / "materials.json");
+  static const nlohmann::json look = engine::SceneLoader::parseFile(lookPath);
   nlohmann::json built;
   try {
     nlohmann::json doc = engine::SceneLoader::parseText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json");
-    built = LevelBuilder::build(doc, "fuzz.json");
+    built = LevelBuilder::build(doc, "fuzz.json", {-1715.15f, 258.96f, -780.0f, 0, 11},
+                                {materials, lookName, look, lookPath}).object;
   } catch (const engine::ContentError&) {  // a level's errors are content errors too
     return 0;
   }
   built["name"] = "lv1";
-  built["materials"] = LevelBuilder::materials();
   test::TestWorld world;
   try {
     world.engine().loadDocument({{"objects", {built}}}, "Fuzz", 1);

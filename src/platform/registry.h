@@ -182,6 +182,15 @@ template <class T> class ClassBuilder : public FieldListBuilder<ClassBuilder<T>,
   ClassInfo& info_;
 };
 
+// Where the game puts one level file's level in its scene: the car's start there, facing
+// `heading` (degrees about y), and the look (assets/looks/<look>.json) it shows.
+struct LevelPlace {
+  Vec3 position;
+  float heading = 0;
+  int32_t number = 0;
+  std::string look;
+};
+
 class Registry {
  public:
   // Registers T under a class name; T::describe(ClassBuilder<T>&) lists its fields and ops
@@ -207,8 +216,16 @@ class Registry {
     return out;
   }
 
+  // The game's levels by level file ("road/45"): the one place a level's start is written.
+  void placeLevel(std::string file, LevelPlace place) { levels_[std::move(file)] = std::move(place); }
+  const LevelPlace* level(std::string_view file) const {
+    auto it = levels_.find(file);
+    return it == levels_.end() ? nullptr : &it->second;
+  }
+
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
+  std::map<std::string, LevelPlace, std::less<>> levels_;
 };
 
 // Registers every behaviour of the game (src/game/register.cpp).

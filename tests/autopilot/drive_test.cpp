@@ -54,6 +54,7 @@ json lot(bool gated, bool traffic = false) {
                      {"components", {{"collider", {{"shape", "box"}, {"size", {0.3, 0.6, 0.3}}, {"trigger", true}}}}},
                      {"behaviours", json::array({{{"class", "Zone"}}})}});
   objects.push_back({{"name", "bay"}, {"position", {5, 0, 16}}, {"euler", {0, 90, 0}}, {"children", zones}});
+  objects.push_back({{"name", "lot"}});
   objects.push_back({{"name", "referee"},
                      {"behaviours", json::array({{{"class", "Referee"}}})},
                      {"children", json::array({{{"name", "completepanel"}, {"active", false}}})}});
@@ -71,6 +72,10 @@ struct AutopilotDrive : PhysicsFixture {
   float nearestTraffic = 1e9;  // metres between the cars' middles, over the run
   json run(bool gated, bool traffic = false) {
     load(lot(gated, traffic));
+    // What the level is, as a level file's builder would tell it: the bay the zones mark.
+    engine::level::Level level;
+    level.bay = {5, 16, 90, 2.8f, 5.6f};
+    scene().addLevel(world.obj("lot").index(), level);
     world.frames(30);
     return json::parse(pilot.drive(
         world.engine(),

@@ -169,9 +169,6 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     EXPECT_FALSE(lv.activeSelf());
     const LevelPlacement& row = *findPlacement(mode, level);
     Quat start = Quat::fromEuler({0, row.heading, 0});
-    // The level file lies where the placement table starts the car.
-    EXPECT_LT(distance(lv.position(), row.position), 1e-3f);
-    EXPECT_LT(angleBetween(lv.rotation(), start), 0.01f);
 
     // Ground: a static box under the start position, its top just below it.
     SceneObject ground = world.obj(lvName + "/ground");

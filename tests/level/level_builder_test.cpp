@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "engine/core/loader.h"
 #include "engine/level/level_builder.h"
@@ -21,13 +22,28 @@ namespace fs = std::filesystem;
 
 json smallLevel() {
   return json::parse(R"({
-    "theme": "yard", "start": [100, 20, -50], "heading": 90,
+    "theme": "yard",
     "bay": {"at": [2, 18], "heading": -90},
     "obstacles": [{"kind": "cone", "at": [4, 10]}, {"kind": "barrier", "at": [-4, 12], "heading": 90}],
     "parked": [{"at": [2, 21.5], "heading": -90}],
     "props": [{"kind": "tree", "at": [-20, 0]}],
     "traffic": [{"route": [[10, 30], [-10, 30], [-10, 0], [10, 0]], "speed": 4}]
   })");
+}
+
+const json& lookFile(const std::string& name) {
+  static std::map<std::string, json> files;
+  auto it = files.find(name);
+  if (it == files.end())
+    it = files.emplace(name, engine::SceneLoader::parseFile(engine::findAssetsDir() / "looks" / (name + ".json"))).first;
+  return it->second;
+}
+
+// The level where the game would start it, in one of its looks (skybox2: a dusk with its sun).
+LevelBuilder::Built build(const json& doc, const std::string& file = "lv.json", const json* look = nullptr,
+                          LevelBuilder::Placement at = {100, 20, -50, 90, 7}) {
+  static const std::string name = "skybox2", path = "looks/skybox2.json";
+  return LevelBuilder::build(doc, file, at, {lookFile("materials"), name, look ? *look : lookFile(name), path});
 }
 
 void expectAt(const json& v, float x, float y, float z) {
@@ -44,7 +60,8 @@ const json* child(const json& o, const std::string& name) {
 }
 
 TEST(LevelBuilder, PlacesTheLevelAtItsStartWithWhatItsAuthorChose) {
-  json o = LevelBuilder::build(smallLevel(), "lv.json");
+  LevelBuilder::Built built = build(smallLevel());
+  const json& o = built.object;
   EXPECT_EQ(o["position"], json({100, 20, -50}));
   EXPECT_EQ(o["euler"], json({0, 90, 0}));
   const json* bay = child(o, "bay");
@@ -70,11 +87,51 @@ TEST(LevelBuilder, PlacesTheLevelAtItsStartWithWhatItsAuthorChose) {
   std::function<void(const json&)> named = [&](const json& n) {
     if (n.contains("components") && n["components"].contains("renderer")) {
       for (const json& m : n["components"]["renderer"].value("materials", json::array()))
-        EXPECT_TRUE(LevelBuilder::materials().contains(m.get<std::string>())) << m;
+        EXPECT_TRUE(o["materials"].contains(m.get<std::string>())) << m;
     }
     for (const json& c : n.value("children", json::array())) named(c);
   };
   named(o);
+  // The look's sky comes under the look's name, and its sun shines while the level is shown.
+  EXPECT_EQ(o["materials"]["skybox2"], lookFile("skybox2")["sky"]);
+  const json* sun = child(o, "sun");
+  ASSERT_TRUE(sun);
+  EXPECT_EQ(sun->at("components")["light"]["color"], "#ffb27a");
+  EXPECT_EQ(sun->at("euler"), json({18, 60, 0}));
+}
+
+TEST(LevelBuilder, TellsWhatTheLevelIsBesideItsObjects) {
+  const engine::level::Level lv = build(smallLevel()).level;
+  EXPECT_EQ(lv.number, 7);
+  EXPECT_EQ(lv.theme, "yard");
+  EXPECT_EQ(std::vector<float>({lv.startX, lv.startY, lv.startZ, lv.heading}), std::vector<float>({100, 20, -50, 90}));
+  EXPECT_EQ(std::vector<float>({lv.area.left, lv.area.back, lv.area.right, lv.area.front}),
+            std::vector<float>({-15, -8, 15, 40}));
+  EXPECT_EQ(std::vector<float>({lv.bay.x, lv.bay.z, lv.bay.heading, lv.bay.width, lv.bay.length}),
+            std::vector<float>({2, 18, -90, 2.8f, 5.6f}));
+  ASSERT_EQ(lv.obstacles.size(), 3u);
+  EXPECT_EQ(lv.obstacles[1].kind, "barrier");
+  EXPECT_EQ(lv.obstacles[1].heading, 90);
+  EXPECT_EQ(lv.obstacles[2].kind, "parked");
+  EXPECT_EQ(lv.obstacles[2].z, 21.5f);
+  ASSERT_EQ(lv.routes.size(), 1u);
+  EXPECT_EQ(lv.routes[0].points.size(), 4u);
+  EXPECT_EQ(lv.routes[0].points[2], std::make_pair(-10.0f, 0.0f));
+  EXPECT_EQ(lv.routes[0].speed, 4);
+  EXPECT_EQ(lv.look, "skybox2");
+  EXPECT_TRUE(lv.ownSun);
+
+  // Under a basement's ceiling the scene's light shines, whatever the sky; a look without a
+  // sun leaves the scene's too.
+  json basement = smallLevel();
+  basement["theme"] = "basement";
+  LevelBuilder::Built b = build(basement);
+  EXPECT_FALSE(b.level.ownSun);
+  EXPECT_FALSE(child(b.object, "sun"));
+  json noSun = lookFile("skybox1");
+  LevelBuilder::Built n = build(smallLevel(), "lv.json", &noSun);
+  EXPECT_FALSE(n.level.ownSun);
+  EXPECT_FALSE(child(n.object, "sun"));
 }
 
 TEST(LevelBuilder, EveryThemeClosesItsAreaWithObstacles) {
@@ -84,7 +141,7 @@ TEST(LevelBuilder, EveryThemeClosesItsAreaWithObstacles) {
     json doc = smallLevel();
     doc["theme"] = theme;
     doc["area"] = {-12, -6, 14, 30};
-    json o = LevelBuilder::build(doc, "lv.json");
+    json o = build(doc).object;
     bool left = false, right = false, back = false, front = false;
     for (const json& c : o["children"]) {
       if (c.value("layer", 0) != 8 || !c["components"].contains("collider")) continue;
@@ -114,7 +171,9 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"no theme", [](json& d) { d.erase("theme"); }, "", "needs a \"theme\""},
       {"unknown theme", [](json& d) { d["theme"] = "moon"; }, "/theme", "expected one of yard"},
       {"unknown key", [](json& d) { d["bays"] = 1; }, "/bays", "unknown key"},
-      {"start not x y z", [](json& d) { d["start"] = {1, 2}; }, "/start", "[x, y, z]"},
+      // Where a level starts and how it looks are the game's and the look file's, not the level's.
+      {"a start of its own", [](json& d) { d["start"] = {1, 2, 3}; }, "/start", "unknown key"},
+      {"a sun of its own", [](json& d) { d["sun"] = {{"intensity", 1}}; }, "/sun", "unknown key"},
       {"no bay", [](json& d) { d.erase("bay"); }, "", "needs a \"bay\""},
       {"bay too narrow", [](json& d) { d["bay"]["width"] = 2.6; }, "/bay/width", "2.74 to 2.90 m wide"},
       {"bay too wide", [](json& d) { d["bay"]["width"] = 3.6; }, "/bay/width", "15 degrees crooked"},
@@ -127,10 +186,8 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"paint out of range", [](json& d) { d["parked"][0]["paint"] = 9; }, "/parked/0/paint", "1..6"},
       {"route of one point", [](json& d) { d["traffic"][0]["route"] = {{1, 2}}; }, "/traffic/0/route", "two waypoints"},
       {"bay outside the area", [](json& d) { d["bay"]["at"] = {2, 60}; }, "/bay/at", "outside the level's area"},
-      {"sun of no colour", [](json& d) { d["sun"] = {{"color", "orange"}}; }, "/sun/color", "#rrggbb"},
       {"area without room", [](json& d) { d["area"] = {-2, -8, 15, 40}; }, "/area", "room round it"},
       // Each bound is met before the work it bounds.
-      {"start far past any level", [](json& d) { d["start"] = {1e10, 0, 0}; }, "/start/0", "out of range"},
       {"a cone far out", [](json& d) { d["obstacles"][0]["at"] = {1e36, 10}; }, "/obstacles/0/at/0", "out of range"},
       {"area a thousand km long", [](json& d) { d["area"] = {-15, -8, 15, 1e6}; }, "/area/3", "out of range"},
       {"area past the surroundings", [](json& d) { d["area"] = {-15, -8, 15, 500}; }, "/area", "at most 400 m"},
@@ -153,10 +210,39 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
     json doc = smallLevel();
     c.edit(doc);
     try {
-      LevelBuilder::build(doc, "levels/x.json");
+      build(doc, "levels/x.json");
       ADD_FAILURE() << "built";
     } catch (const LevelError& e) {
       EXPECT_EQ(e.file, "levels/x.json");
+      EXPECT_EQ(e.pointer, c.pointer);
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+    }
+  }
+}
+
+TEST(LevelBuilder, BadLookFilesAndStartsNameTheirPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> edit;
+    LevelBuilder::Placement at;
+    const char* file;
+    const char* pointer;
+    const char* reason;
+  } cases[] = {
+      {"sun of no colour", [](json& l) { l["sun"]["color"] = "orange"; }, {}, "looks/skybox2.json", "/sun/color", "#rrggbb"},
+      {"unknown key", [](json& l) { l["fog"] = 1; }, {}, "looks/skybox2.json", "/fog", "unknown key"},
+      {"no sky", [](json& l) { l.erase("sky"); }, {}, "looks/skybox2.json", "/sky", "the sky's material"},
+      {"a start far past any level", [](json&) {}, {1e10f, 0, 0, 0, 1}, "levels/x.json", "", "start is out of range"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json look = lookFile("skybox2");
+    c.edit(look);
+    try {
+      build(smallLevel(), "levels/x.json", &look, c.at);
+      ADD_FAILURE() << "built";
+    } catch (const LevelError& e) {
+      EXPECT_EQ(e.file, c.file);
       EXPECT_EQ(e.pointer, c.pointer);
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
@@ -169,7 +255,7 @@ TEST(LevelBuilder, ALevelOfTooManyObjectsStopsAtTheEntryThatPassesTheLimit) {
   doc["props"] = json::array();
   for (int n = 0; n < 300; ++n) doc["props"].push_back({{"kind", "building"}, {"at", {-30, 0}}, {"height", 300}});
   try {
-    LevelBuilder::build(doc, "levels/x.json");
+    build(doc, "levels/x.json");
     ADD_FAILURE() << "built";
   } catch (const LevelError& e) {
     EXPECT_EQ(e.pointer.rfind("/props/", 0), 0u) << e.pointer;
@@ -177,14 +263,30 @@ TEST(LevelBuilder, ALevelOfTooManyObjectsStopsAtTheEntryThatPassesTheLimit) {
   }
 }
 
-TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
+TEST(LevelObject, TakesItsNameFromTheSceneItsPlaceFromTheGameAndItsLevelFromTheFile) {
   test::TestWorld world;
   world.loadJson({{"objects", {{{"name", "lv45"}, {"active", false}, {"level", "road/45"}}}}});
   SceneObject lv = world.obj("lv45");
   EXPECT_FALSE(lv.activeSelf());
+  const LevelPlace* place = world.registry().level("road/45");
+  ASSERT_TRUE(place);
+  EXPECT_EQ(lv.position(), place->position);
   EXPECT_EQ(lv.position(), (Vec3{-9.16f, 533.88f, 4238.08f}));
+  EXPECT_LT(angleBetween(lv.rotation(), Quat::fromEuler({0, 180, 0})), 1e-4f);
   EXPECT_TRUE(world.obj("lv45/bay/parkingPoint3"));
   EXPECT_TRUE(world.scene().materials.count("bayGlow"));
+  EXPECT_TRUE(world.scene().materials.count("skybox3"));
+  // What the level is, asked of the scene: only while its object is shown.
+  EXPECT_EQ(world.scene().shownLevel(), nullptr);
+  lv.setActive(true);
+  uint32_t object = engine::kNoObject;
+  const engine::level::Level* def = world.scene().shownLevel(&object);
+  ASSERT_TRUE(def);
+  EXPECT_EQ(object, lv.index());
+  EXPECT_EQ(def->number, 45);
+  EXPECT_EQ(def->theme, "street");
+  EXPECT_EQ(def->look, "skybox3");
+  EXPECT_EQ(std::make_pair(def->bay.x, def->bay.z), std::make_pair(-0.29f, 14.46f));
 
   // The scene may not move it, and a missing file names itself.
   engine::SceneLoader loader(engine::findAssetsDir(), world.registry(), world.engine().components());
@@ -197,10 +299,16 @@ TEST(LevelObject, TakesItsNameFromTheSceneAndItsPlaceFromTheFile) {
     }
   };
   fails({{"name", "lv1"}, {"level", "road/45"}, {"position", {0, 0, 0}}}, "s.json: /objects/0/position: a level object");
-  fails({{"name", "lv1"}, {"level", "road/99"}}, "99.json: /: cannot open");
+  fails({{"name", "lv1"}, {"level", "road/99"}}, "s.json: /objects/0/level: the game places no level \"road/99\"");
+  world.registry().placeLevel("road/gone", {{}, 0, 1, "skybox1"});
+  fails({{"name", "lv1"}, {"level", "road/gone"}}, "gone.json: /: cannot open");
+  world.registry().placeLevel("road/dark", {{}, 0, 1, "nowhere"});
+  fails({{"name", "lv1"}, {"level", "road/dark"}}, "nowhere.json: /: cannot open");
   // What is wrong with a level is told against its level file, not the scene that names it.
   fs::path assets = fs::temp_directory_path() / ("level-assets-" + std::to_string(::getpid()));
   fs::create_directories(assets / "levels");
+  fs::copy(engine::findAssetsDir() / "looks", assets / "looks");
+  world.registry().placeLevel("far", {{}, 0, 1, "skybox1"});
   json far = smallLevel();
   far["obstacles"][0]["at"] = {1e36, 10};
   std::ofstream(assets / "levels" / "far.json") << far.dump();

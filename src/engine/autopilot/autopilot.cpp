@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/autopilot/path_planner.h"
+#include "engine/level/bay.h"
+#include "engine/level/level_parts.h"
 
 namespace pk::engine::autopilot {
 
@@ -136,41 +138,41 @@ void Autopilot::readLevel(Scene& scene) {
   Vec3 at = scene.worldPosition(car_);
   originX_ = at.x;
   originZ_ = at.z;
-  // The bay: the middle of its four zones, along the longer side of their rectangle.
-  const char* zoneNames[4] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
-  std::vector<Vec3> zones;
-  uint32_t zoneParent = kNoObject;
-  for (const char* n : zoneNames) {
-    SceneObject z = scene.find(n, true);
-    if (!z) continue;
-    zones.push_back(scene.worldPosition(z.index()));
-    zoneParent = scene.data(z.index()).parent;
-  }
   goals_.clear();
-  if (zones.size() == 4) {
-    double cx = 0, cy = 0;
-    for (Vec3 z : zones) cx += z.z - originZ_, cy += z.x - originX_;
-    cx /= 4;
-    cy /= 4;
-    double sxx = 0, syy = 0, sxy = 0;
-    for (Vec3 z : zones) {
-      double dx = z.z - originZ_ - cx, dy = z.x - originX_ - cy;
-      sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
-    }
-    double axis = 0.5 * std::atan2(2 * sxy, sxx - syy);
-    double l1 = (sxx + syy) / 2 + std::hypot((sxx - syy) / 2, sxy), l2 = (sxx + syy) - l1;
-    if (l1 < 1.3 * l2 && zoneParent != kNoObject)
-      axis = headingOf(scene.worldRotation(zoneParent).rotate(Vec3::forward()));
-    double offset = bodyCentreZ_ - rearAxle_;
-    if (SceneObject m = scene.find("bayMarking", true); m && scene.data(m.index()).renderer) {
-      const auto& params = scene.data(m.index()).renderer->params;
-      auto it = params.find("width"), jt = params.find("length");
-      if (it != params.end() && jt != params.end()) bayWidth_ = it->second, bayLength_ = jt->second;
-    }
-    for (double h : {axis, axis + kTau / 2}) {
-      h = wrapAngle(h);
-      goals_.push_back({cx - offset * std::cos(h), cy - offset * std::sin(h), h});
-    }
+  uint32_t lvObj = kNoObject;
+  const level::Level* lv = scene.shownLevel(&lvObj);
+  if (!lv) return;
+  // The bay: the middle of its four zones, along the longer side of their rectangle. The
+  // zones are placed as the level's objects place them, so the goals are those a car in
+  // the scene is judged by.
+  const level::Level::Bay& bay = lv->bay;
+  using level::LevelParts;
+  Quat lvRot = scene.worldRotation(lvObj);
+  Vec3 bayAt = scene.worldPosition(lvObj) + lvRot.rotate(Vec3{bay.x, LevelParts::round3(level::kGround), bay.z});
+  Quat bayRot = (lvRot * (bay.heading != 0 ? Quat::fromEuler({0, bay.heading, 0}) : Quat::identity())).normalized();
+  level::BayRect r = level::bayInside(bay.width, bay.length);
+  std::vector<Vec3> zones;
+  for (int k = 0; k < 4; ++k) {
+    level::BayZone z = level::bayZone(r, k);
+    zones.push_back(bayAt + bayRot.rotate(Vec3{0, LevelParts::round3(z.y), LevelParts::round3(z.z)}));
+  }
+  double cx = 0, cy = 0;
+  for (Vec3 z : zones) cx += z.z - originZ_, cy += z.x - originX_;
+  cx /= 4;
+  cy /= 4;
+  double sxx = 0, syy = 0, sxy = 0;
+  for (Vec3 z : zones) {
+    double dx = z.z - originZ_ - cx, dy = z.x - originX_ - cy;
+    sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+  }
+  double axis = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  double l1 = (sxx + syy) / 2 + std::hypot((sxx - syy) / 2, sxy), l2 = (sxx + syy) - l1;
+  if (l1 < 1.3 * l2) axis = headingOf(bayRot.rotate(Vec3::forward()));
+  double offset = bodyCentreZ_ - rearAxle_;
+  bayWidth_ = LevelParts::round3(bay.width), bayLength_ = LevelParts::round3(bay.length);
+  for (double h : {axis, axis + kTau / 2}) {
+    h = wrapAngle(h);
+    goals_.push_back({cx - offset * std::cos(h), cy - offset * std::sin(h), h});
   }
 }
 
@@ -178,7 +180,7 @@ bool Autopilot::planFrom(Scene& scene) {
   CarReading now = reading(scene);
   if (goals_.empty()) {
     result_ = Result::Blocked;
-    why_ = "the level has no bay of four zones";
+    why_ = "no level with a bay is shown";
     return false;
   }
   double gx = 0, gy = 0;
@@ -441,16 +443,8 @@ std::string Autopilot::drive(Engine& engine, const std::function<bool()>& runFra
 
 std::string Autopilot::report(Scene& scene) const {
   nlohmann::ordered_json j;
-  j["level"] = nullptr;
-  for (uint32_t i : scene.hierarchyOrder()) {
-    const std::string& n = scene.data(i).name;
-    if (n.size() > 2 && n.compare(0, 2, "lv") == 0 &&
-        std::all_of(n.begin() + 2, n.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) &&
-        scene.activeInHierarchy(i)) {
-      j["level"] = std::stoi(n.substr(2));
-      break;
-    }
-  }
+  const level::Level* lv = scene.shownLevel();
+  j["level"] = lv ? nlohmann::ordered_json(lv->number) : nlohmann::ordered_json(nullptr);
   j["car"] = car_ != kNoObject ? nlohmann::ordered_json(scene.data(car_).name) : nlohmann::ordered_json(nullptr);
   j["result"] = resultName(result_);
   j["frames"] = frames_;

@@ -1,7 +1,7 @@
 #pragma once
 // Parks the scene's player car in its level's bay with the controls a player has. It reads
-// the level from the physics world (obstacles on layer 8 and traffic cars, the bay from its
-// four zones "parkingPoint".."parkingPoint3"), plans, then drives the plan with feedback,
+// the bay from the shown level's definition and what stands in the way from the physics
+// world (obstacles on layer 8 and traffic cars), plans, then drives the plan with feedback,
 // yielding to traffic, until the level completes or fails. A tool for tests and content
 // work: all it does to the game is hold the driving controls, a tick at a time.
 #include <cstdint>

@@ -330,6 +330,7 @@ struct SceneLoader::Pending {
   };
   std::vector<ResolveRef> resolves;
   std::map<std::string, json> prefabs;  // each prefab file parsed once per scene
+  std::map<std::string, json> looks;    // and each look file (assets/looks/)
   size_t prefabUses = 0;
   std::set<std::string> sceneOwn;                 // the scene file's own materials
   std::map<std::string, json> materialSource;  // what prefabs and levels brought, to catch a clash
@@ -433,12 +434,27 @@ json SceneLoader::expandPrefab(const json& obj, const std::string& file, const s
   return base;
 }
 
-json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr) const {
+json SceneLoader::expandLevel(const json& obj, const std::string& file, const std::string& ptr,
+                              Pending& pending, level::Level& def) const {
   Ctx c{file, ptr};
   std::string name = text(obj["level"], c.at("level"));
   if (!isAssetName(name)) c.at("level").fail("bad level name");
+  const LevelPlace* place = registry_.level(name);
+  if (!place) c.at("level").fail("the game places no level \"" + name + "\"");
+  if (!isAssetName(place->look)) c.at("level").fail("bad look name \"" + place->look + "\"");
   fs::path path = assets_ / "levels" / (name + ".json");
-  json built = level::LevelBuilder::build(parseFile(path), path.string());
+  auto look = [&](const std::string& n) -> const json& {
+    auto it = pending.looks.find(n);
+    if (it == pending.looks.end()) it = pending.looks.emplace(n, parseFile(assets_ / "looks" / (n + ".json"))).first;
+    return it->second;
+  };
+  std::string lookPath = (assets_ / "looks" / (place->look + ".json")).string();
+  level::LevelBuilder::Built b = level::LevelBuilder::build(
+      parseFile(path), path.string(),
+      {place->position.x, place->position.y, place->position.z, place->heading, place->number},
+      {look("materials"), place->look, look(place->look), lookPath});
+  json built = std::move(b.object);
+  def = std::move(b.level);
   for (auto& [k, v] : obj.items()) {
     if (k == "level") continue;
     if (k == "position" || k == "euler" || k == "prefab")
@@ -450,7 +466,6 @@ json SceneLoader::expandLevel(const json& obj, const std::string& file, const st
       built[k] = v;
     }
   }
-  built["materials"] = level::LevelBuilder::materials();
   return built;
 }
 
@@ -463,7 +478,8 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
     c.fail("more than " + std::to_string(kMaxSceneObjects) + " objects in one scene");
   // Copied only when a level or prefab is laid under it: a deep tree is not copied at every level.
   json expanded;
-  if (raw.is_object() && raw.contains("level")) expanded = expandLevel(raw, file, ptr);
+  std::optional<level::Level> levelDef;
+  if (raw.is_object() && raw.contains("level")) expanded = expandLevel(raw, file, ptr, pending, levelDef.emplace());
   else if (raw.is_object() && raw.contains("prefab")) expanded = expandPrefab(raw, file, ptr, 0, pending);
   const json& obj = expanded.is_null() ? raw : expanded;
   if (obj.contains("materials")) {
@@ -486,6 +502,7 @@ uint32_t SceneLoader::buildObject(Scene& scene, const json& raw, const std::stri
   if (!obj.contains("name")) c.fail("an object needs a \"name\"");
 
   uint32_t i = scene.create(text(obj["name"], c.at("name")), parent);
+  if (levelDef) scene.addLevel(i, std::move(*levelDef));
   ObjectData& d = scene.data(i);
   if (obj.contains("tag")) d.tag = text(obj["tag"], c.at("tag"));
   if (obj.contains("layer")) {

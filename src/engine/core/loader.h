@@ -47,8 +47,9 @@ class SceneLoader {
   uint32_t buildObject(Scene& scene, const nlohmann::json& obj, const std::string& file,
                        const std::string& pointer, uint32_t parent, Pending& pending,
                        int depth) const;
-  nlohmann::json expandLevel(const nlohmann::json& obj, const std::string& file,
-                             const std::string& pointer) const;
+  // A level object built from its level file; what the level is goes to `level`.
+  nlohmann::json expandLevel(const nlohmann::json& obj, const std::string& file, const std::string& pointer,
+                             Pending& pending, level::Level& level) const;
   nlohmann::json expandPrefab(const nlohmann::json& obj, const std::string& file,
                               const std::string& pointer, int depth, Pending& pending) const;
 

@@ -129,6 +129,19 @@ bool Scene::activeInHierarchy(uint32_t i) const {
   return true;
 }
 
+void Scene::addLevel(uint32_t object, level::Level level) {
+  levels_.push_back({object, objects_[object].generation, std::move(level)});
+}
+
+const level::Level* Scene::shownLevel(uint32_t* object) const {
+  for (const LevelEntry& e : levels_)
+    if (objects_[e.object].generation == e.generation && activeInHierarchy(e.object)) {
+      if (object) *object = e.object;
+      return &e.level;
+    }
+  return nullptr;
+}
+
 SceneObject Scene::find(std::string_view name, bool activeOnly) {
   for (uint32_t i : hierarchyOrder())
     if (objects_[i].name == name && (!activeOnly || activeInHierarchy(i))) return handle(i);

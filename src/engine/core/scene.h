@@ -11,6 +11,7 @@
 
 #include "engine/core/components.h"
 #include "engine/core/schema.h"
+#include "engine/level/level.h"
 #include "platform/behaviour.h"
 #include "platform/registry.h"
 #include "platform/scene_object.h"
@@ -134,6 +135,11 @@ class Scene {
   std::string skybox;
   std::map<std::string, MaterialData> materials;
 
+  // The levels built from level files, each under its object; the one shown is the one
+  // whose object is active in the hierarchy (null when none is), and `object` that object.
+  void addLevel(uint32_t object, level::Level level);
+  const level::Level* shownLevel(uint32_t* object = nullptr) const;
+
   // Operation bound to a button, run between frames.
   void press(uint32_t buttonObject);
 
@@ -165,6 +171,11 @@ class Scene {
   std::vector<uint32_t> startScratch_, updateScratch_, tickScratch_;
   bool running_ = false;
   std::vector<uint32_t> pendingDestroy_;
+  struct LevelEntry {
+    uint32_t object, generation;
+    level::Level level;
+  };
+  std::vector<LevelEntry> levels_;
 };
 
 // Logs a call on an empty or stale handle, once per process.

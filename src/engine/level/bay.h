@@ -26,4 +26,15 @@ inline BayRect bayInside(float width, float length) {
   return {width / 2 - kBayLine, back, front, (back + front) / 2};
 }
 
+// Zone k of the four (0, 1 at the front half, 2, 3 at the rear; 0 and 3 in the low band):
+// the middle of its box above the ground and along the bay, and its length.
+struct BayZone {
+  float y, z, length;
+};
+inline BayZone bayZone(const BayRect& r, int k) {
+  bool front = k < 2, low = k == 0 || k == 3;
+  float z0 = front ? r.mid + kBayZoneGap / 2 : r.back, z1 = front ? r.front : r.mid - kBayZoneGap / 2;
+  return {low ? kProbeLow : kProbeHigh, (z0 + z1) / 2, z1 - z0};
+}
+
 }  // namespace pk::engine::level

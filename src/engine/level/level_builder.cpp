@@ -74,9 +74,11 @@ struct Area {
   float length() const { return front - back; }
 };
 
-struct Level {
+// A level as it is being built: its parts and what it is.
+struct Site {
   std::string theme;
   Area area;
+  Level def;
   int variant = 0;  // from where the level lies, so neighbouring levels differ in their scenery
   LevelParts parts;
   size_t objects = 0, countedUpTo = 0;  // objects built so far, in parts.children[0, countedUpTo)
@@ -90,7 +92,7 @@ size_t objectsIn(const json& o) {
 }
 
 // Counts what was built since the last call, so a level too large stops early.
-void counted(Level& lv, const Ctx& c) {
+void counted(Site& lv, const Ctx& c) {
   for (; lv.countedUpTo < lv.parts.children.size(); ++lv.countedUpTo)
     lv.objects += objectsIn(lv.parts.children[lv.countedUpTo]);
   if (lv.objects > LevelBuilder::kMaxObjects)
@@ -105,7 +107,7 @@ template <class F> void along(P2 a, P2 b, float step, float margin, F&& f) {
 
 // ---- the theme's own surroundings: ground, enclosure, markings, lights, scenery --------
 
-void ground(Level& lv, const char* floor, const char* around, float margin) {
+void ground(Site& lv, const char* floor, const char* around, float margin) {
   Area a = lv.area;
   json& g = lv.parts.box("ground", {a.midX(), a.midZ()}, kGround - 0.25f, a.width() + 2 * margin, 0.5f,
                          a.length() + 2 * margin, floor, 0, 0);
@@ -117,7 +119,7 @@ void ground(Level& lv, const char* floor, const char* around, float margin) {
 }
 
 // The four sides of the area, each a run of one wall, so no gap lets a car out.
-void enclose(Level& lv, float height, float thickness, const char* material) {
+void enclose(Site& lv, float height, float thickness, const char* material) {
   Area a = lv.area;
   float t = thickness / 2;
   lv.parts.wall({a.left - t, a.midZ()}, 90, a.length() + 2 * thickness, height, thickness, material);
@@ -126,14 +128,14 @@ void enclose(Level& lv, float height, float thickness, const char* material) {
   lv.parts.wall({a.midX(), a.front + t}, 0, a.width(), height, thickness, material);
 }
 
-void line(Level& lv, P2 a, P2 b, float width, const char* material) {
+void line(Site& lv, P2 a, P2 b, float width, const char* material) {
   float len = std::hypot(b.x - a.x, b.z - a.z);
   float yaw = std::atan2(b.x - a.x, b.z - a.z) * 180.0f / 3.14159265f;
   lv.parts.plane(lv.parts.name("line"), {(a.x + b.x) / 2, (a.z + b.z) / 2}, 0.012f, width, len, material, yaw);
 }
 
 // A kerb stands higher than it looks, so a car touches it with its body, not only its wheels.
-void kerb(Level& lv, P2 at, float yaw, float length) {
+void kerb(Site& lv, P2 at, float yaw, float length) {
   json& k = lv.parts.box(lv.parts.name("kerb"), at, kGround + 0.3f, 0.3f, 0.6f, length, "kerb", yaw);
   k["components"]["renderer"]["params"]["y"] = 0.3;
   k["components"]["renderer"]["castShadows"] = false;
@@ -141,7 +143,7 @@ void kerb(Level& lv, P2 at, float yaw, float length) {
   k["components"]["collider"]["center"] = LevelParts::r3(0, 0.15f, 0);
 }
 
-void yard(Level& lv) {
+void yard(Site& lv) {
   Area a = lv.area;
   ground(lv, "yardFloor", "grass", 3.0f);
   enclose(lv, 1.1f, 0.2f, "fence");
@@ -161,7 +163,7 @@ void yard(Level& lv) {
                     lv.variant % 2 ? "brick" : "plaster", 0);
 }
 
-void basement(Level& lv, const json* lights, const Ctx& c) {
+void basement(Site& lv, const json* lights, const Ctx& c) {
   Area a = lv.area;
   float h = kBasementHeight;
   ground(lv, "basementFloor", "basementFloor", 0.6f);
@@ -189,7 +191,7 @@ void basement(Level& lv, const json* lights, const Ctx& c) {
   }
 }
 
-void street(Level& lv, const json* lights, const Ctx& c) {
+void street(Site& lv, const json* lights, const Ctx& c) {
   Area a = lv.area;
   ground(lv, "asphalt", "pavement", 0.5f);
   // Kerbs close the carriageway on both sides, barriers the road at both ends.
@@ -230,7 +232,7 @@ void street(Level& lv, const json* lights, const Ctx& c) {
 
 // ---- what the author placed --------------------------------------------------------------
 
-void bay(Level& lv, const json& j, const Ctx& c) {
+void bay(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"at", "heading", "width", "length"});
   P2 p = at(j, c);
   float yaw = num(j, "heading", 0, c);
@@ -244,6 +246,7 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   Area a = lv.area;
   if (p.x < a.left + 1 || p.x > a.right - 1 || p.z < a.back + 1 || p.z > a.front - 1)
     c.at("at").fail("the bay lies outside the level's area");
+  lv.def.bay = {LevelParts::round3(p.x), LevelParts::round3(p.z), yaw, w, l};
   auto flat = [](const std::string& nm, P2 at, float y, float width, float length, const char* m) {
     return json{{"name", nm}, {"position", LevelParts::r3(at.x, y, at.z)},
                 {"components", {{"renderer", {{"mesh", "plane"}, {"params", {{"width", LevelParts::round3(width)},
@@ -306,13 +309,10 @@ void bay(Level& lv, const json& j, const Ctx& c) {
   //    more crooked (its swept width a cos 15 + b sin 15 is wider), nor turned across the
   //    bay; so inside the lines is already within 15 degrees, either way round.
   const char* zones[] = {"parkingPoint", "parkingPoint1", "parkingPoint2", "parkingPoint3"};
-  const bool low[] = {true, false, false, true};
   for (int k = 0; k < 4; ++k) {
-    bool front = czs[k] > 0;
-    float z0 = front ? r.mid + kBayZoneGap / 2 : r.back, z1 = front ? r.front : r.mid - kBayZoneGap / 2;
-    float band = low[k] ? kProbeLow : kProbeHigh;
-    ch.push_back({{"name", zones[k]}, {"position", LevelParts::r3(0, band, (z0 + z1) / 2)},
-                  {"components", {{"collider", {{"shape", "box"}, {"size", LevelParts::r3(2 * r.halfWidth, 2 * kBandHalf, z1 - z0)},
+    BayZone z = bayZone(r, k);
+    ch.push_back({{"name", zones[k]}, {"position", LevelParts::r3(0, z.y, z.z)},
+                  {"components", {{"collider", {{"shape", "box"}, {"size", LevelParts::r3(2 * r.halfWidth, 2 * kBandHalf, z.length)},
                                                 {"trigger", true}}}}},
                   {"behaviours", {{{"class", zones[k]}}}}});
   }
@@ -332,12 +332,13 @@ void bay(Level& lv, const json& j, const Ctx& c) {
     }
 }
 
-void obstacle(Level& lv, const json& j, const Ctx& c) {
+void obstacle(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"kind", "at", "heading", "length", "height", "width"});
   if (!j.contains("kind")) c.fail("needs a \"kind\"");
   std::string kind = oneOf(j["kind"], c.at("kind"), {"cone", "bollard", "pillar", "barrier", "jersey", "wall", "ramp"});
   P2 p = at(j, c);
   float yaw = num(j, "heading", 0, c);
+  lv.def.obstacles.push_back({kind, p.x, p.z, yaw});
   if (kind == "cone") lv.parts.cone(p);
   else if (kind == "bollard") lv.parts.bollard(p);
   else if (kind == "pillar") lv.parts.pillar(p, lv.theme == "basement" ? kBasementHeight : positive(j, "height", 3.2f, c));
@@ -349,15 +350,18 @@ void obstacle(Level& lv, const json& j, const Ctx& c) {
   else lv.parts.ramp(p, yaw, positive(j, "width", 4, c), positive(j, "length", 8, c), positive(j, "height", 1, c));
 }
 
-void parked(Level& lv, const json& j, size_t n, const Ctx& c) {
+void parked(Site& lv, const json& j, size_t n, const Ctx& c) {
   keys(j, c, {"at", "heading", "paint"});
   float chosen = j.contains("paint") ? num(j["paint"], c.at("paint")) : float(n % 6 + 1);
   if (!(chosen >= 1 && chosen <= 6) || chosen != std::floor(chosen)) c.at("paint").fail("a paint is 1..6");
   int paint = int(chosen);
-  lv.parts.parkedCar(at(j, c), num(j, "heading", 0, c), "parkedPaint" + std::to_string(paint));
+  P2 p = at(j, c);
+  float yaw = num(j, "heading", 0, c);
+  lv.def.obstacles.push_back({"parked", p.x, p.z, yaw});
+  lv.parts.parkedCar(p, yaw, "parkedPaint" + std::to_string(paint));
 }
 
-void prop(Level& lv, const json& j, const Ctx& c) {
+void prop(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"kind", "at", "heading", "size", "width", "depth", "height", "look"});
   if (!j.contains("kind")) c.fail("needs a \"kind\"");
   std::string kind = oneOf(j["kind"], c.at("kind"), {"tree", "lamp", "building", "spinner"});
@@ -377,7 +381,7 @@ void prop(Level& lv, const json& j, const Ctx& c) {
 
 // A route's waypoints in order; its car starts on the way from the last to the first, so
 // it heads for the first waypoint as a driver does.
-void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
+void traffic(Site& lv, const json& j, size_t n, const Ctx& c) {
   keys(j, c, {"route", "speed"});
   if (!j.contains("route") || !j["route"].is_array() || j["route"].size() < 2)
     c.at("route").fail("a route is at least two waypoints [x, z]");
@@ -391,6 +395,9 @@ void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
   lv.parts.children.push_back({{"name", route},
                                {"behaviours", {{{"class", "PathScript"}, {"fields", {{"rayColor", "#ffcc00"}}}}}},
                                {"children", wps}});
+  Level::Route& r = lv.def.routes.emplace_back();
+  for (P2 q : pts) r.points.push_back({q.x, q.z});
+  r.speed = positive(j, "speed", 5, c);
   P2 a = pts.back(), b = pts.front();
   P2 s{a.x + 0.3f * (b.x - a.x), a.z + 0.3f * (b.z - a.z)};
   float heading = std::atan2(b.x - a.x, b.z - a.z) * 180.0f / 3.14159265f;
@@ -399,12 +406,12 @@ void traffic(Level& lv, const json& j, size_t n, const Ctx& c) {
                                {"position", LevelParts::r3(s.x, kGround, s.z)},
                                {"euler", {0, std::round(heading * 100) / 100, 0}},
                                {"components", {{"traffic", {{"route", "../" + route},
-                                                            {"speed", positive(j, "speed", 5, c)}}}}}});
+                                                            {"speed", r.speed}}}}}});
 }
 
-// The level's own sun (a night, a dusk), ahead of the scene's in hierarchy order while the
+// The look's own sun (a night, a dusk), ahead of the scene's in hierarchy order while the
 // level is shown.
-void sun(Level& lv, const json& j, const Ctx& c) {
+void sun(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"color", "intensity", "ambient", "height", "from"});
   json light = {{"color", j.contains("color") ? j["color"] : json("#fff4e0")},
                 {"intensity", num(j, "intensity", 1.1f, c)}, {"ambient", num(j, "ambient", 0.35f, c)}};
@@ -418,18 +425,22 @@ void sun(Level& lv, const json& j, const Ctx& c) {
 
 }  // namespace
 
-json LevelBuilder::build(const json& doc, const std::string& file) {
+LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file, const Placement& at,
+                                        const Look& look) {
   Ctx c{file, ""};
-  keys(doc, c, {"theme", "start", "heading", "area", "bay", "obstacles", "parked", "props", "traffic", "lights", "sun"});
-  Level lv;
+  keys(doc, c, {"theme", "area", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  Ctx lc{look.path, ""};
+  keys(look.file, lc, {"sky", "sun"});
+  if (!look.file.contains("sky") || !look.file["sky"].is_object()) lc.at("sky").fail("needs the sky's material");
+  if (!look.materials.is_object()) Ctx{look.path, ""}.fail("expected an object of materials");
+  Site lv;
   if (!doc.contains("theme")) c.fail("needs a \"theme\"");
   lv.theme = oneOf(doc["theme"], c.at("theme"), {"yard", "basement", "street"});
-  if (!doc.contains("start") || !doc["start"].is_array() || doc["start"].size() != 3)
-    c.at("start").fail("expected the start as [x, y, z]");
-  json start = {num(doc["start"][0], c.at("start").at(0)), num(doc["start"][1], c.at("start").at(1)),
-                num(doc["start"][2], c.at("start").at(2))};
+  // The game's table holds numbers a file could not: still, they are scaled into the scene.
+  for (float v : {at.x, at.y, at.z, at.heading})
+    if (!std::isfinite(v) || std::fabs(v) > LevelBuilder::kMaxNumber) c.fail("the level's start is out of range");
   // Within kMaxNumber the sum stays far inside an int.
-  lv.variant = int(std::fabs(start[0].get<float>() * 7 + start[2].get<float>() * 3)) % 97;
+  lv.variant = int(std::fabs(at.x * 7 + at.z * 3)) % 97;
   if (doc.contains("area")) {
     const json& a = doc["area"];
     Ctx ac = c.at("area");
@@ -461,7 +472,9 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
   else street(lv, lights, c.at("lights"));
   counted(lv, c);
 
-  if (doc.contains("sun")) sun(lv, doc["sun"], c.at("sun"));
+  // Under a basement's ceiling the sky's sun does not reach: the scene's own light does.
+  lv.def.ownSun = lv.theme != "basement" && look.file.contains("sun");
+  if (lv.def.ownSun) sun(lv, look.file["sun"], lc.at("sun"));
   if (!doc.contains("bay")) c.fail("needs a \"bay\"");
   bay(lv, doc["bay"], c.at("bay"));
   const json& obstacles = list(doc, "obstacles", c);
@@ -485,60 +498,18 @@ json LevelBuilder::build(const json& doc, const std::string& file) {
     counted(lv, c.at("traffic").at(n));
   }
 
-  json o = {{"position", start}, {"euler", {0, num(doc, "heading", 0, c), 0}}, {"children", lv.parts.children}};
-  return o;
-}
-
-const json& LevelBuilder::materials() {
-  static const json m = json::parse(R"({
-    "yardFloor": {"color": "#b9b4a8", "texture": "concrete", "floats": {"tiling": 1}},
-    "grass": {"color": "#8fb865", "texture": "grass", "floats": {"tiling": 1}},
-    "fence": {"color": "#2f7a45", "texture": "fence", "floats": {"tiling": 1}},
-    "paintWhite": {"shader": "unlit", "color": "#e9e9e2"},
-    "paintYellow": {"shader": "unlit", "color": "#f2c21b"},
-    "plaster": {"color": "#e3d8c3", "texture": "plaster", "floats": {"tiling": 1}},
-    "basementFloor": {"color": "#8d8b86", "texture": "concrete", "floats": {"tiling": 1, "gloss": 0.3}},
-    "basementWall": {"color": "#a8a49b", "texture": "concrete", "floats": {"tiling": 0.5}},
-    "ceiling": {"color": "#6e6c68", "texture": "concrete", "floats": {"tiling": 0.5}},
-    "lampGlow": {"shader": "unlit", "color": "#fff6dc"},
-    "hazard": {"color": "#ffffff", "texture": "stripes", "floats": {"tiling": 2}},
-    "asphalt": {"color": "#c4c6cb", "texture": "asphalt", "floats": {"tiling": 1}},
-    "kerb": {"color": "#ffffff", "texture": "kerb", "floats": {"tiling": 1}},
-    "pavement": {"color": "#c4bfb5", "texture": "tiles", "floats": {"tiling": 2}},
-    "brick": {"color": "#ffffff", "texture": "brick", "floats": {"tiling": 1}},
-    "brickDark": {"color": "#9c8f86", "texture": "brick", "floats": {"tiling": 1}},
-    "windows": {"color": "#2b3a4a", "floats": {"gloss": 0.9}},
-    "bark": {"color": "#5b4330"},
-    "leaves": {"color": "#3f7f3a", "texture": "grass", "floats": {"tiling": 1}},
-    "pole": {"color": "#3d4247"},
-    "roadBlock": {"color": "#ffffff", "texture": "crash", "floats": {"tiling": 1}},
-    "baySurface": {"color": "#ffffff", "texture": "asphalt", "floats": {"tiling": 1}},
-    "bayPaint": {"shader": "unlit", "color": "#e9e9e2"},
-    "bayMeterBack": {"shader": "unlit", "color": "#1d2226"},
-    "bayMeterFill": {"shader": "unlit", "color": "#5cff7a"},
-    "bayGlow": {"shader": "unlit", "color": "#32e05c", "floats": {"minPixels": 2, "border": 0.25}},
-    "bayMarker": {"shader": "unlit", "color": "#5cff7a"},
-    "cone": {"color": "#ff6a13"},
-    "barrier": {"color": "#d23a2a"},
-    "concreteBarrier": {"color": "#c9c5bb", "texture": "concrete", "floats": {"tiling": 1}},
-    "rampConcrete": {"color": "#9a968e", "texture": "concrete", "floats": {"tiling": 1}},
-    "pillar": {"color": "#c9c3b5", "texture": "concrete", "floats": {"tiling": 1}},
-    "bollard": {"color": "#e8d21d"},
-    "carGlass": {"color": [0.12, 0.16, 0.2, 0.7]},
-    "tyre": {"color": "#1a1a1a"},
-    "parkedPaint1": {"color": "#5b6d7f"},
-    "parkedPaint2": {"color": "#8c2d2d"},
-    "parkedPaint3": {"color": "#d8d8d0"},
-    "parkedPaint4": {"color": "#2d4f8c"},
-    "parkedPaint5": {"color": "#3b3b3b"},
-    "parkedPaint6": {"color": "#b08a3c"},
-    "skybox1": {"shader": "sky", "colors": {"top": "#2f6fd6", "horizon": "#bcd8f5", "bottom": "#6b7a55"}},
-    "skybox2": {"shader": "sky", "colors": {"top": "#2a2150", "horizon": "#f08a4b", "bottom": "#3b2a2a"}, "floats": {"carLights": 0.6}},
-    "skybox3": {"shader": "sky", "colors": {"top": "#7d8590", "horizon": "#b9bec4", "bottom": "#5d6166"}},
-    "skybox4": {"shader": "sky", "colors": {"top": "#050a1a", "horizon": "#1c2a4a", "bottom": "#0a0c10"}, "floats": {"carLights": 1}},
-    "skybox5": {"shader": "sky", "colors": {"top": "#4a6fa5", "horizon": "#f7c59f", "bottom": "#4d5a4a"}}
-  })");
-  return m;
+  Built out;
+  out.object = {{"position", {at.x, at.y, at.z}}, {"euler", {0, at.heading, 0}}, {"children", lv.parts.children}};
+  out.object["materials"] = look.materials;
+  out.object["materials"][look.name] = look.file["sky"];
+  Level& d = lv.def;
+  d.number = at.number;
+  d.theme = lv.theme;
+  d.startX = at.x, d.startY = at.y, d.startZ = at.z, d.heading = at.heading;
+  d.area = {lv.area.left, lv.area.back, lv.area.right, lv.area.front};
+  d.look = look.name;
+  out.level = std::move(d);
+  return out;
 }
 
 }  // namespace pk::engine::level

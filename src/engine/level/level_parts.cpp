@@ -10,8 +10,6 @@ namespace pk::engine::level {
 
 using nlohmann::json;
 
-float LevelParts::round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
-
 namespace {
 
 json placed(const std::string& name, P2 at, float y, float yaw, int layer) {

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces a level is made of, as scene-file objects in the level's frame (y up, the
 // ground's top at kGround): obstacles on layer 8 carry their renderer and collider on one object.
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -46,7 +47,7 @@ class LevelParts {
   void ceilingLamp(P2 at, float height);
 
   static nlohmann::json r3(float x, float y, float z);
-  static float round3(float v);  // to the millimetre, as sizes are written
+  static float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }  // to the millimetre, as sizes are written
 
  private:
   std::map<std::string, int, std::less<>> named_;  // names given so far, by base

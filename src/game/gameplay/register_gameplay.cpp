@@ -6,6 +6,7 @@
 #include "game/gameplay/PlayerDetection.h"
 #include "game/gameplay/PracticeModeController.h"
 #include "game/gameplay/RoadModeController.h"
+#include "game/gameplay/level_placement.h"
 #include "game/register_all.h"
 
 namespace pk {
@@ -22,6 +23,14 @@ void registerGameplayBehaviours(Registry& registry) {
   registry.add<BayDisplay>("BayDisplay");
   registry.add<PlayHud>("PlayHud");
   registry.add<LevelStars>("LevelStars");
+  // Each level file is built where the placement table starts its car, in the look of its skybox.
+  for (const LevelPlacement& row : kLevelPlacements) {
+    const char* folder = row.mode == ParkingMode::Practice   ? "practice/"
+                         : row.mode == ParkingMode::Basement ? "basement/"
+                                                             : "road/";
+    registry.placeLevel(folder + std::to_string(row.level),
+                        {row.position, row.heading, row.level, "skybox" + std::to_string(row.skybox)});
+  }
 }
 
 }  // namespace pk
