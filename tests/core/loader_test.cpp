@@ -168,11 +168,11 @@ TEST_F(Loader, EveryComponentFieldIsCheckedByItsSchema) {
   for (const engine::ComponentInfo* info : world.engine().components().all()) {
     for (const FieldInfo& f : info->fields) {
       std::string at = "/objects/1/components/" + info->name + "/";
-      std::vector<std::pair<json, std::string>> bad = {{json{{f.name + "x", 1}}, f.name + "x"}};
+      std::vector<std::pair<json, std::string>> bad = {{json::object({{f.name + "x", 1}}), f.name + "x"}};
       bool number = f.kind == FieldKind::Float || f.kind == FieldKind::Int;
       if (std::isfinite(f.max) && (number || f.kind == FieldKind::IntList)) {
         json past = f.kind == FieldKind::Float ? json(f.max * 1.5 + 1) : json(int64_t(f.max) + 1);
-        bad.push_back({json{{f.name, f.kind == FieldKind::IntList ? json::array({past}) : past}},
+        bad.push_back({json::object({{f.name, f.kind == FieldKind::IntList ? json::array({past}) : past}}),
                        f.kind == FieldKind::IntList ? f.name + "/0" : f.name});
         ++ranged;
       }
