@@ -9,217 +9,13 @@
 #include "engine/render/car_mesh.h"
 #include "engine/render/gl.h"
 #include "engine/render/gl_build.h"
+#include "engine/render/passes.h"
 #include "engine/render/shadow_reach.h"
 #include "engine/render/textures.h"
 
 namespace pk::engine {
 
 namespace {
-
-// One source for every lit variant, chosen per draw by defines: TEXTURED, UNLIT, GLOSSY (light
-// worked per pixel, for paint and glass; matte surfaces get theirs per vertex), STATIC_SHADOW and
-// MOVING_SHADOW (a lookup only where a shadow can fall), WIDEN (a thin flat border that keeps a
-// few pixels on screen however far off). Software GL runs both sides of every branch and pays
-// most for texture lookups, so a pixel pays only for what it shows.
-const char* kLitVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel, uViewProj, uStaticVP, uMovingVP, uNormal;
-uniform float uTiling, uAmbient;
-uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom;
-uniform vec2 uFog, uShadowTexel;
-#ifdef WIDEN
-uniform vec2 uHalf, uViewport;
-uniform vec2 uWiden;  // the border's width in metres, the fewest pixels it may show
-#endif
-out vec2 vUv;
-out float vFog;
-#if defined(GLOSSY)
-out vec3 vPos;
-out vec3 vNormal;
-#elif !defined(UNLIT)
-out vec3 vAmbient;
-out vec3 vSun;
-#endif
-#ifdef STATIC_SHADOW
-out vec3 vStatic;
-#endif
-#ifdef MOVING_SHADOW
-out vec3 vMoving;
-#endif
-#ifdef WIDEN
-// Pixels a step from p spans on screen; none behind the camera.
-float pixels(vec3 p, vec3 step) {
-  vec4 a = uViewProj * uModel * vec4(p, 1.0), b = uViewProj * uModel * vec4(p + step, 1.0);
-  if (a.w < 0.05 || b.w < 0.05) return 1e6;
-  return length((a.xy / a.w - b.xy / b.w) * uViewport * 0.5);
-}
-#endif
-void main() {
-  vec3 pos = aPos;
-#ifdef WIDEN
-  // The plane's outer edges move out while its border, seen from afar, spans too few pixels.
-  vec2 side = vec2(abs(pos.x) > uHalf.x - 1e-3 ? sign(pos.x) : 0.0, abs(pos.z) > uHalf.y - 1e-3 ? sign(pos.z) : 0.0);
-  vec3 across = vec3(side.x * uWiden.x, 0.0, 0.0), along = vec3(0.0, 0.0, side.y * uWiden.x);
-  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 24.0);
-  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 24.0);
-#endif
-  vec4 w = uModel * vec4(pos, 1.0);
-  vUv = aUv * uTiling;
-  // Fog changes slowly with distance: worked per vertex, it spares every pixel a square root.
-  float f = clamp((length(w.xyz) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-  vFog = f * f * (3.0 - 2.0 * f);
-#ifndef UNLIT
-  vec3 n = normalize(mat3(uNormal) * aNormal);
-  float ndl = max(dot(n, uSunDir), 0.0);
-  float bias = 0.0006 + 0.0018 * (1.0 - ndl);
-  // A map texel spans depths across a surface slanted to the sun: looked up from a point moved
-  // off the surface along its normal, in proportion, it does not shade itself in bands.
-  vec3 lift = n * (1.5 * sqrt(1.0 - ndl * ndl));
-#ifdef GLOSSY
-  vPos = w.xyz;
-  vNormal = n;
-#else
-  vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
-  vAmbient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
-  vSun = uSunColor * ndl;
-#endif
-  // Both sun boxes are orthographic: no divide, and the 0.5 scale and the bias are done here.
-#ifdef STATIC_SHADOW
-  vStatic = (uStaticVP * vec4(w.xyz + lift * uShadowTexel.x, 1.0)).xyz * 0.5 + 0.5;
-  vStatic.z -= bias;
-#endif
-#ifdef MOVING_SHADOW
-  vMoving = (uMovingVP * vec4(w.xyz + lift * uShadowTexel.y, 1.0)).xyz * 0.5 + 0.5;
-  vMoving.z -= bias;
-#endif
-#endif
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kLitFs = R"(
-precision highp float;
-precision highp sampler2DShadow;
-in vec2 vUv;
-in float vFog;
-#if defined(GLOSSY)
-in vec3 vPos;
-in vec3 vNormal;
-#elif !defined(UNLIT)
-in vec3 vAmbient;
-in vec3 vSun;
-#endif
-#ifdef STATIC_SHADOW
-in vec3 vStatic;
-#endif
-#ifdef MOVING_SHADOW
-in vec3 vMoving;
-#endif
-uniform sampler2D uTex;
-uniform sampler2DShadow uStaticShadow, uMovingShadow;
-uniform vec4 uColor;
-uniform float uSpec, uAmbient;
-uniform vec3 uSunDir, uSunColor, uSkyTop, uSkyHorizon, uSkyBottom, uFogColor;
-out vec4 fragColor;
-// Whole powers by squaring: software GL turns pow() into a costly log and exp per pixel.
-float pow4(float x) { float x2 = x * x; return x2 * x2; }
-float pow60(float x) {
-  float x4 = pow4(x), x8 = x4 * x4, x16 = x8 * x8, x32 = x16 * x16;
-  return x32 * x16 * x8 * x4;
-}
-float inBox(vec3 p) {
-  vec3 a = step(vec3(0.0), p) * step(p, vec3(1.0, 1.0, 0.9999));
-  return a.x * a.y * a.z;
-}
-// Scenery's shadows come from a map drawn once for the level; the cars' from a small one
-// drawn each frame over just them. One bilinear comparison each (a 2x2 blend).
-float sunShadow() {
-  float s = 1.0;
-#ifdef STATIC_SHADOW
-  s = mix(1.0, texture(uStaticShadow, vStatic), inBox(vStatic));
-#endif
-#ifdef MOVING_SHADOW
-  s = min(s, mix(1.0, texture(uMovingShadow, vMoving), inBox(vMoving)));
-#endif
-  return s;
-}
-void main() {
-  vec4 base = uColor;
-#ifdef TEXTURED
-  base *= texture(uTex, vUv);
-#endif
-  vec3 col;
-#if defined(UNLIT)
-  col = base.rgb;
-#elif defined(GLOSSY)
-  vec3 n = normalize(vNormal);
-  vec3 v = -vPos / max(length(vPos), 1e-4);
-  float ndl = max(dot(n, uSunDir), 0.0);
-  float sh = sunShadow() * step(0.0001, ndl);
-  vec3 hemi = n.y >= 0.0 ? mix(uSkyHorizon, uSkyTop, n.y) : mix(uSkyHorizon, uSkyBottom, -n.y);
-  vec3 ambient = mix(vec3(0.5), hemi, 0.6) * uAmbient * 1.6;
-  vec3 h = normalize(uSunDir + v);
-  float specular = pow60(max(dot(n, h), 0.0)) * uSpec;
-  float fres = pow4(1.0 - max(dot(n, v), 0.0)) * uSpec;
-  col = base.rgb * (ambient + uSunColor * ndl * sh) + uSunColor * specular * sh + uSkyHorizon * fres * 0.5;
-#else
-  col = base.rgb * (vAmbient + vSun * sunShadow());
-#endif
-  fragColor = vec4(mix(col, uFogColor, vFog), base.a);
-}
-)";
-
-const char* kShadowVs = R"(
-layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
-)";
-const char* kShadowFs = R"(
-precision mediump float;
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
-// The sky is a grid over the screen: its gradient (non-whole powers) is worked per vertex,
-// leaving each pixel a normalise and a few multiplies for the sun.
-const char* kSkyVs = R"(
-layout(location = 0) in vec2 aPos;
-uniform vec3 uRight, uUp, uForward, uTop, uHorizon, uBottom;
-uniform vec2 uTan;
-out vec3 vDir;
-out vec3 vCol;
-void main() {
-  vDir = uForward + uRight * aPos.x * uTan.x + uUp * aPos.y * uTan.y;
-  vec3 d = normalize(vDir);
-  vCol = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.55)) : mix(uHorizon, uBottom, pow(-d.y, 0.35));
-  gl_Position = vec4(aPos, 1.0, 1.0);
-}
-)";
-const char* kSkyFs = R"(
-precision highp float;
-in vec3 vDir;
-in vec3 vCol;
-uniform vec3 uSunDir, uSunColor;
-out vec4 fragColor;
-void main() {
-  float s = max(dot(normalize(vDir), uSunDir), 0.0);
-  // s^900 as (1 - 900 (1 - s) / 16)^16, and s^10, by squaring.
-  float t = max(1.0 - (1.0 - s) * 56.25, 0.0);
-  t *= t; t *= t; t *= t; t *= t;
-  float s2 = s * s, s8 = s2 * s2 * s2 * s2;
-  fragColor = vec4(vCol + uSunColor * (t * 1.5 + s8 * s2 * 0.22), 1.0);
-}
-)";
-
-const char* kLineVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec4 vColor;
-void main() { vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); }
-)";
 
 void setColor(int loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 
@@ -353,7 +149,7 @@ std::optional<uint32_t> activeCamera(const Scene& scene) {
   return std::nullopt;
 }
 
-SceneRenderer::SceneRenderer(std::filesystem::path assetsDir) : assets_(std::move(assetsDir)) {}
+SceneRenderer::SceneRenderer(std::filesystem::path assetsDir) : assets_(std::move(assetsDir)), shaders_(assets_ / "shaders") {}
 
 SceneRenderer::~SceneRenderer() {
   for (auto& [_, m] : meshes_) {
@@ -413,7 +209,7 @@ const SceneRenderer::LitProgram* SceneRenderer::litProgram(int v, std::string* e
   for (auto [bit, name] : {std::pair{kTextured, "TEXTURED"}, {kUnlit, "UNLIT"}, {kGlossy, "GLOSSY"},
                            {kStaticShadow, "STATIC_SHADOW"}, {kMovingShadow, "MOVING_SHADOW"}, {kWiden, "WIDEN"}})
     if (v & bit) defines += std::string("#define ") + name + "\n";
-  unsigned p = buildProgram(kLitVs, kLitFs, error, defines.c_str());
+  unsigned p = shaders_.build("lit.vert", "lit.frag", error, defines);
   if (!p) return nullptr;
   auto L = [&](const char* n) { return glGetUniformLocation(p, n); };
   l = {p, L("uModel"), L("uNormal"), L("uViewProj"), L("uStaticVP"), L("uMovingVP"), L("uColor"),
@@ -431,20 +227,23 @@ bool SceneRenderer::init(std::string* error) {
   // The plainest variant is built now, so a driver that cannot build them shows at start; the
   // rest are built in each scene's loading wait.
   if (!litProgram(0, error)) return false;
-  if (!(shadowProgram_ = buildProgram(kShadowVs, kShadowFs, error))) return false;
-  if (!(skyProgram_ = buildProgram(kSkyVs, kSkyFs, error))) return false;
-  if (!(lineProgram_ = buildProgram(kLineVs, kVertexColorFs, error))) return false;
-  groundReady_ = ground_.init();
-  if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build; the ground takes shadow lookups");
-  if (!carLights_.init()) Log::write("renderer: the cars' lights did not build; cars drive unlit after dark");
-  antiAliasReady_ = antiAliasPass_.init();
-  if (!antiAliasReady_) Log::write("renderer: the anti-aliasing pass did not build; edges stay jagged");
+  if (!(shadowProgram_ = shaders_.build("depth.vert", "depth.frag", error))) return false;
+  if (!(skyProgram_ = shaders_.build("sky.vert", "sky.frag", error))) return false;
+  if (!(lineProgram_ = shaders_.build("line.vert", "vertex_color.frag", error))) return false;
+  std::string why;
+  groundReady_ = ground_.init(shaders_, &why);
+  if (!groundReady_) Log::write("renderer: the ground's cast shadows did not build (" + why + "); the ground takes shadow lookups");
+  if (!carLights_.init(shaders_, &why)) Log::write("renderer: the cars' lights did not build (" + why + "); cars drive unlit after dark");
+  antiAliasReady_ = antiAliasPass_.init(shaders_, &why);
+  if (!antiAliasReady_) Log::write("renderer: the anti-aliasing pass did not build (" + why + "); edges stay jagged");
   auto S = [&](const char* n) { return glGetUniformLocation(skyProgram_, n); };
   sky_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
           S("uSunDir"), S("uSunColor")};
   shadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
   lineViewProj_ = glGetUniformLocation(lineProgram_, "uViewProj");
 
+  glStateForget();
+  glState(kRestState);  // a depth clear needs depth writes
   if (!makeShadowMap(kStaticShadowSize, &staticTex_, &staticFbo_) ||
       !makeShadowMap(kMovingShadowSize, &movingTex_, &movingFbo_)) {
     if (error) *error = "the shadow map framebuffer is incomplete";
@@ -742,8 +541,6 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
 
 void SceneRenderer::drawCasters(const Mat4& viewProj) {
   glUseProgram(shadowProgram_);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
   for (const Draw* d : casters_) {
     Mat4 mvp = viewProj * d->model;
     glUniformMatrix4fv(shadowMvp_, 1, GL_FALSE, mvp.m);
@@ -751,7 +548,6 @@ void SceneRenderer::drawCasters(const Mat4& viewProj) {
     glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, bool caster, float* height) {
@@ -1014,20 +810,11 @@ void SceneRenderer::drawScene(bool transparent) {
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, movingTex_);
   glActiveTexture(GL_TEXTURE0);
-  bool marking = false;  // the ground marks its pixels for its cast shadows
   auto draw = [&](const Draw& d) {
     bool placed = false;
-    if (d.ground != marking) {
-      marking = d.ground;
-      if (marking) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 1, 0xFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-      } else {
-        glDisable(GL_STENCIL_TEST);
-      }
-    }
-    if (!transparent) glFrontFace(d.model.mirrors() ? GL_CCW : GL_CW);
+    // The ground marks its pixels for its cast shadows; a mirrored model winds the other way.
+    if (transparent) usePass(PassId::Blended);
+    else usePass(d.ground ? PassId::Ground : PassId::Opaque, d.model.mirrors() ? kFrontCW : 0);
     glBindVertexArray(d.mesh->vao);
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const SubMesh& part = (*d.parts)[p];
@@ -1060,11 +847,10 @@ void SceneRenderer::drawScene(bool transparent) {
     for (const Draw* d : visible_)
       if (d->shadowBits & kMovingShadow) draw(*d);
   }
-  if (marking) glDisable(GL_STENCIL_TEST);
 }
 
 void SceneRenderer::drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky) {
-  glDepthMask(GL_FALSE);
+  usePass(PassId::Sky);
   glUseProgram(skyProgram_);
   glUniform3f(sky_.right, right.x, right.y, right.z);
   glUniform3f(sky_.up, up.x, up.y, up.z);
@@ -1077,7 +863,6 @@ void SceneRenderer::drawSky(Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tan
   setColor(sky_.sunColor, sky.sunColor);
   glBindVertexArray(skyVao_);
   glDrawElements(GL_TRIANGLES, skyCount_, GL_UNSIGNED_SHORT, nullptr);
-  glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::ensureTarget(int w, int h) {
@@ -1130,7 +915,10 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
     int part, bits;
     const std::string* mesh;
   };
-  std::map<std::pair<int, std::string>, Warm> solid, ground, blended;
+  std::map<std::pair<int, std::string>, Warm> warm[4];  // by LitSurfaces
+  auto& solid = warm[int(LitSurfaces::Solid)];
+  auto& blended = warm[int(LitSurfaces::Blended)];
+  auto& ground = warm[int(LitSurfaces::Ground)];
   const Draw* sample = nullptr;
   for (const Draw& d : draws_) {
     if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
@@ -1152,26 +940,14 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, (void*)(uintptr_t(sample->parts->front().first) * 4));
       }
     };
-    // The passes' states as render() sets them: opaque, the ground marking its pixels, blended.
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    drawEach(solid);
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_ALWAYS, 1, 0xFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    drawEach(ground);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    drawEach(blended);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    // In each pass that draws lit surfaces, with the state render() gives it.
+    glStateForget();
+    for (const Pass& p : kPasses)
+      if (p.lit != LitSurfaces::None) {
+        glState(p.state);
+        drawEach(warm[int(p.lit)]);
+      }
+    glState(kRestState);
     glBindVertexArray(0);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
@@ -1228,13 +1004,12 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   sun.right = cross(lup, sun.forward).normalized();
   sun.up = cross(sun.forward, sun.right).normalized();
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
+  // Whatever drew since the last frame (the UI) left GL as it liked.
+  glStateForget();
+  usePass(PassId::StaticShadows);
   bakeStatic(sun, camPos);
   Mat4 staticVP = baked_.vp * Mat4::trs(camPos - baked_.anchor, {}, {1, 1, 1});
+  usePass(PassId::MovingShadows);
   Mat4 movingVP = floor_ ? Mat4{} : drawMoving(sun, camPos, fwd);
   if (!floor_) markShadows(sun, camPos);
   unsigned target = away ? targetFbo_ : unsigned(outFbo);
@@ -1248,14 +1023,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
 
   ++frame_;
   frameLight_ = {viewProj, staticVP, movingVP, sky, width, height};
-  // Solid shapes hide their far sides: software GL would rasterise and depth-test every one.
-  // The world is left-handed (z forward), so faces wound counter-clockwise about their outward
-  // normals show clockwise on screen.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
   drawScene(false);
-  glDisable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
   if (ground) {
     // What the sun adds to flat ground, taken away under the outlines: ambient / (ambient + sun).
     float k = sky.sunIntensity, up = std::max(sky.towardSun.y, 0.0f);
@@ -1263,6 +1031,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
       float a = (0.5f + (top - 0.5f) * 0.6f) * sky.ambient * 1.6f, lit = a + sun * k * up;
       return lit > 1e-4f ? a / lit : 1.0f;
     };
+    usePass(PassId::GroundShadows);
     ground_.draw(viewProj, {shade(sky.top.r, sky.sunColor.r), shade(sky.top.g, sky.sunColor.g), shade(sky.top.b, sky.sunColor.b)},
                  sky.fogStart, sky.fogEnd);
   }
@@ -1272,6 +1041,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     for (const Draw& d : draws_)
       if (d.moving && !d.mesh->lamps.empty()) carLights_.add(d.model, d.lo, d.hi, d.mesh->lamps);
     if (warmLights_) carLights_.addWarmUp();
+    usePass(PassId::CarPools);
     carLights_.drawPools(viewProj);
   }
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left. Where the
@@ -1295,11 +1065,8 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     skyQueryPending_ = count;
   }
 
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
   drawScene(true);
-  glDepthMask(GL_TRUE);
+  usePass(PassId::Glows);
   carLights_.drawGlows(viewProj);
   stats_.drawCalls += carLights_.empty() ? 0 : 2;
 
@@ -1309,19 +1076,17 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     for (const DebugLine& l : lines)
       for (Vec3 p : {l.from - camPos, l.to - camPos})
         v.insert(v.end(), {p.x, p.y, p.z, l.color.r, l.color.g, l.color.b, l.color.a});
-    glDisable(GL_DEPTH_TEST);
+    usePass(PassId::Lines);
     glUseProgram(lineProgram_);
     glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, viewProj.m);
     glBindVertexArray(lineVao_);
     glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * 4), v.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_LINES, 0, GLsizei(lines.size() * 2));
-    glEnable(GL_DEPTH_TEST);
   }
   glBindVertexArray(0);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
   if (away) {
+    usePass(PassId::Smooth);
     // Smoothed and stretched over the full framebuffer; the UI is drawn over it at full size.
     // A smaller view is smoothed at its own size first: the pass costs what the view has pixels.
     bool smooth = smoothing(unsigned(outFbo));
@@ -1345,6 +1110,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
       glViewport(0, 0, outW, outH);
     }
   }
+  glState(kRestState);
   auto t2 = Clock::now();
   stats_.shadowMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
   stats_.sceneMs = std::chrono::duration<double, std::milli>(t2 - t1).count();

@@ -17,6 +17,7 @@
 #include "engine/render/ground_shadow.h"
 #include "engine/render/mat4.h"
 #include "engine/render/mesh.h"
+#include "engine/render/shaders.h"
 #include "engine/render/shadow_reach.h"
 #include "engine/render/sky_probe.h"
 
@@ -153,6 +154,7 @@ class SceneRenderer {
   static constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles
   static constexpr int kStaticShadowSize = 2048, kMovingShadowSize = 1024;
   std::filesystem::path assets_;
+  ShaderLibrary shaders_;
   unsigned shadowProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
   unsigned staticFbo_ = 0, staticTex_ = 0, movingFbo_ = 0, movingTex_ = 0;
   unsigned lineVao_ = 0, lineVbo_ = 0, skyVao_ = 0, skyVbo_ = 0, skyEbo_ = 0;
