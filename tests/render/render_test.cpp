@@ -226,5 +226,32 @@ TEST_F(Render, TheBaysRimShowsFromTheStartOfEveryLevel) {
   EXPECT_LE(hiddenLevels, 6);
 }
 
+// Scenery keeps its shadow baked until game code moves it; from then on it is shadowed each
+// frame like a car, and the bake is drawn again once, without it. Poses written past the
+// scene's transform calls (physics, replays) are not taken for scenery moving.
+TEST_F(Render, SceneryMovedByGameCodeLeavesTheBakeOnce) {
+  Level lv(1);
+  Scene& s = lv.scene();
+  uint32_t cone = kNoObject;
+  for (uint32_t i : s.hierarchyOrder())
+    if (s.data(i).renderer && s.data(i).renderer->mesh == "cone" && s.activeInHierarchy(i) && !s.data(i).rigidBody) {
+      cone = i;
+      break;
+    }
+  ASSERT_NE(cone, kNoObject) << "level 1 has no cone of scenery";
+  draw(*renderer, s);
+  auto bakes = [&] {
+    renderer->render(s, kW, kH, {}, 0);
+    return renderer->stats().shadowBakes;
+  };
+  EXPECT_EQ(bakes(), 0) << "a still scene bakes again";
+  s.data(cone).localPosition = s.data(cone).localPosition + Vec3{0.5f, 0, 0};
+  EXPECT_EQ(bakes(), 0) << "a pose written behind the scene's back moved scenery";
+  s.setWorldPosition(cone, s.worldPosition(cone) + Vec3{0.5f, 0, 0});
+  EXPECT_EQ(bakes(), 1) << "moved scenery left the bake";
+  s.setWorldPosition(cone, s.worldPosition(cone) + Vec3{0.5f, 0, 0});
+  EXPECT_EQ(bakes(), 0) << "moving scenery is baked again each time it moves";
+}
+
 }  // namespace
 }  // namespace pk::engine

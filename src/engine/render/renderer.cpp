@@ -95,14 +95,6 @@ float floatOr(const MaterialData& m, const char* key, float fallback) {
   return it == m.floats.end() ? fallback : it->second;
 }
 
-// Meshes with a plainer version for far off ("lod"): the ones with many small curves.
-bool hasFarVersion(const std::string& mesh) { return mesh == "carBody" || mesh == "wheel"; }
-
-// Shapes that cannot shade themselves: their faces turned from the sun are dark anyway.
-bool convex(const std::string& mesh) {
-  return mesh != "carBody" && mesh != "wheel";
-}
-
 }  // namespace
 
 const MaterialData& partMaterial(const std::string& mesh, int part) { return defaultMaterial(mesh, part); }
@@ -352,7 +344,9 @@ const SceneRenderer::GpuMesh& SceneRenderer::mesh(const std::string& name,
   glBindVertexArray(0);
   g.parts = data->parts;
   g.triangles = int(data->indices.size() / 3);
-  if (name == "carBody") g.lamps = carLamps(*data, kCarHeadLight, kCarTailLight);
+  g.name = name;
+  g.traits = meshTraits(name);
+  if (g.traits.lamps) g.lamps = carLamps(*data, kCarHeadLight, kCarTailLight);
   if (!data->vertices.empty()) {
     Vec3 lo = data->vertices[0].position, hi = lo;
     for (const MeshVertex& v : data->vertices) {
@@ -398,13 +392,16 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
     if (d.renderer && d.renderer->mesh == "wheel") wheelModel[*it] = 1;
     if (wheelModel[*it] && d.parent != kNoObject) wheelModel[d.parent] = 1;
   }
-  // Whatever hangs under a body (or is one) moves; the rest is scenery until it is seen to move.
+  // Whatever hangs under a physics body (or is one) moves; the rest is scenery until game code
+  // moves it or what it hangs under (their transforms' stamps).
   std::vector<char>& body = bodyAbove_;
   body.assign(scene.size(), 0);
+  stamps_.assign(scene.size(), 0);
   for (uint32_t i : order) {
     const ObjectData& d = scene.data(i);
     body[i] = char((d.rigidBody && !d.rigidBody->isStatic) || d.wheelCollider ||
                    (d.parent != kNoObject && body[d.parent]));
+    stamps_[i] = d.transformStamp + (d.parent != kNoObject ? stamps_[d.parent] : 0);
   }
   auto hasVisual = [&](uint32_t i) {
     const ObjectData& d = scene.data(i);
@@ -425,30 +422,28 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
         mc.params = d.renderer->params;
         mc.mesh = &mesh(d.renderer->mesh, d.renderer->params);
         mc.farMesh = nullptr;
-        if (hasFarVersion(mc.name)) {
+        if (meshTraits(mc.name).farVersion) {
           std::map<std::string, float> far = mc.params;
           far["lod"] = 1;
           mc.farMesh = &mesh(mc.name, far);
         }
       }
-      Vec3 world = pos + cam;
       if (!mc.seen) {
         mc.seen = true;
         mc.moving = body[i];
+        mc.stamp = stamps_[i];
         ++staticGeneration_;
-      } else if (!mc.moving && (mc.pos != world || !(mc.rot == rot) || mc.scale != scale)) {
+      } else if (!mc.moving && mc.stamp != stamps_[i]) {
         mc.moving = true;
         ++staticGeneration_;
       }
-      mc.pos = world;
-      mc.rot = rot;
-      mc.scale = scale;
       const GpuMesh& g = *(mc.farMesh && pos.length() > kFarMetres ? mc.farMesh : mc.mesh);
       float s = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(pos, rot, scale), normalOf(rot, scale),
-                        &d.renderer->materials, &d.renderer->mesh, d.renderer->castShadows, mc.moving, i});
+      Mat4 normal = normalOf(rot, scale);
+      uint8_t flags = drawFlags(g.traits, d.renderer->castShadows, mc.moving, normal);
+      if (!g.chunks.empty()) flags |= kPieces;
+      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(pos, rot, scale), normal, &d.renderer->materials, flags, i});
       bound(draws_.back(), s);
-      draws_.back().pieces = !g.chunks.empty();
       draws_.back().outline = mc.farMesh ? mc.farMesh : mc.mesh;
       // A large mesh is drawn piece by piece: each is culled, ordered and shadowed on its own.
       // The whole stays first, for the shadow maps, which draw it in one go.
@@ -458,7 +453,7 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
         piece.parts = &ch.parts;
         piece.lo = ch.lo;
         piece.hi = ch.hi;
-        piece.shadows = piece.pieces = false;
+        piece.flags &= uint8_t(~(kCaster | kCastsOutline | kPieces));
         piece.center = piece.model.transformPoint(ch.center);
         piece.radius = ch.radius * s;
         piece.order = int(draws_.size());
@@ -476,12 +471,19 @@ void SceneRenderer::collect(const Scene& scene, Vec3 cam, float dt) {
       }
       const GpuMesh& g = *(pos.length() > kFarMetres ? st.farMesh : st.mesh);
       Vec3 at = pos + rot.rotate(w.center);
-      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(at, q, {1, 1, 1}), normalOf(q, {1, 1, 1}), nullptr,
-                        &kWheel, true, true, i});
+      Mat4 normal = normalOf(q, {1, 1, 1});
+      draws_.push_back({&g, &g.parts, g.lo, g.hi, Mat4::trs(at, q, {1, 1, 1}), normal, nullptr,
+                        drawFlags(g.traits, true, true, normal), i});
       bound(draws_.back(), 1);
       draws_.back().outline = st.farMesh;
     }
   }
+}
+
+uint8_t SceneRenderer::drawFlags(const MeshTraits& t, bool casts, bool moving, const Mat4& n) {
+  bool facesUp = !t.sheet || (n.transformPoint({0, 1, 0}) - n.transformPoint({})).normalized().y >= 0.9f;
+  return uint8_t((casts ? kCaster : 0) | (moving ? kMoving : 0) | (t.flat && !moving && facesUp ? kMaybeGround : 0) |
+                 (t.convex ? 0 : kSelfShadowing) | (casts && t.outline ? kCastsOutline : 0));
 }
 
 void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
@@ -489,7 +491,7 @@ void SceneRenderer::bakeStatic(const Sun& sun, Vec3 cam) {
   casters_.clear();
   uint64_t sum = staticGeneration_;
   for (const Draw& d : draws_)
-    if (!d.moving && d.shadows) {
+    if (!d.is(kMoving) && d.is(kCaster)) {
       casters_.push_back(&d);
       sum = sum * 1000003u + d.object + 1;
     }
@@ -565,10 +567,10 @@ SunBox SceneRenderer::sunBox(const Sun& sun, const Draw& d, Vec3 cam, bool caste
 void SceneRenderer::markShadows(const Sun& sun, Vec3 cam) {
   float ma = dot(baked_.anchor, sun.right), mb = dot(baked_.anchor, sun.up), h = baked_.half;
   for (Draw& d : draws_) {
-    if (d.pieces) continue;
+    if (d.is(kPieces)) continue;
     SunBox r = sunBox(sun, d, cam, false);
     // A car shades itself only near the view; past the far distance its own shadow is a few pixels.
-    bool self = !convex(*d.meshName) && d.center.length() < kFarMetres;
+    bool self = d.is(kSelfShadowing) && d.center.length() < kFarMetres;
     bool inBox = r.aLo < ma + h && r.aHi > ma - h && r.bLo < mb + h && r.bHi > mb - h;
     d.shadowBits = uint8_t((inBox && shadowCanReach(staticBoxes_, r, self) ? kStaticShadow : 0) |
                            (shadowCanReach(movingBoxes_, r, self) ? kMovingShadow : 0));
@@ -627,14 +629,12 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo)
   const float kSameLevel = kSameGroundLevel, kSlab = 0.6f, kLift = 0.02f, kPaint = 0.015f;
   // Large slabs pick the level (slab set); paint on it lies as flat and takes its shadows too.
   auto slabTop = [&](const Draw& d, GroundSlab* slab) {
-    if (d.moving || (*d.meshName != "box" && *d.meshName != "plane")) return NAN;
+    if (!d.is(kMaybeGround)) return NAN;
     Vec3 lo, hi;
     worldBox(d, lo, hi);
     float w = hi.x - lo.x, l = hi.z - lo.z, least = slab ? 2.0f : 0.0f;
     // Seen from above, facing up: not a ceiling.
     if (hi.y - lo.y > kSlab || w < least || l < least || hi.y > 0) return NAN;
-    if (*d.meshName == "plane" && (d.normal.transformPoint({0, 1, 0}) - d.normal.transformPoint({})).normalized().y < 0.9f)
-      return NAN;
     if (slab) *slab = {hi.y + cam.y, {lo.x, lo.z}, {hi.x, hi.z}};
     return hi.y + cam.y;
   };
@@ -655,7 +655,7 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo)
     float top = slabTop(*d, nullptr);
     // Up to the outlines' lift: what stands higher would hide them.
     if (!std::isnan(top) && top > groundY - kSameLevel && top < groundY + kPaint) {
-      d->ground = true;
+      d->flags |= kGround;
       d->shadowBits = 0;
     }
   }
@@ -664,8 +664,7 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo)
   float h = groundY - cam.y;
   ground_.begin(h + kLift);
   auto casts = [&](const Draw& d) {
-    // Wheels shade the ground inside their car's outline.
-    if (!d.shadows || !d.outline || *d.meshName == "wheel") return false;
+    if (!d.is(kCastsOutline) || !d.outline) return false;
     Vec3 lo, hi;
     worldBox(d, lo, hi);
     return hi.y > h + kSameLevel;  // a kerb's few centimetres shade the ground at its foot too
@@ -679,7 +678,7 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo)
     so.ends.clear();
     so.valid = true;
     for (const Draw& d : draws_)
-      if (!d.moving && casts(d)) {
+      if (!d.is(kMoving) && casts(d)) {
         castOutline(d.outline->points, d.model, light, h, outlineScratch_, so.points);
         so.ends.push_back(uint32_t(so.points.size()));
       }
@@ -688,7 +687,7 @@ bool SceneRenderer::planGround(const Sun& sun, Vec3 cam, Vec3 fwd, unsigned fbo)
   for (size_t i = 0, begin = 0; i < so.ends.size(); begin = so.ends[i++])
     ground_.add(so.points.data() + begin, so.ends[i] - begin, offset);
   for (const Draw& d : draws_)
-    if (d.moving && casts(d)) {
+    if (d.is(kMoving) && casts(d)) {
       outline_.clear();
       castOutline(d.outline->points, d.model, light, h, outlineScratch_, outline_);
       ground_.add(outline_.data(), outline_.size());
@@ -704,7 +703,7 @@ Mat4 SceneRenderer::drawMoving(const Sun& sun, Vec3 cam, Vec3 fwd) {
   float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
   casters_.clear();
   for (const Draw& d : draws_) {
-    if (!d.moving || !d.shadows) continue;
+    if (!d.is(kMoving) || !d.is(kCaster)) continue;
     Vec3 c = d.center + cam;
     float a = dot(c, sun.right), b = dot(c, sun.up);
     if (a + d.radius < fa - reach || a - d.radius > fa + reach || b + d.radius < fb - reach || b - d.radius > fb + reach)
@@ -757,9 +756,8 @@ int SceneRenderer::variantOf(const MaterialData& m, int shadowBits) {
   return v | shadowBits | (glossOf(m) >= kGlossyFrom ? kGlossy : 0);
 }
 
-int SceneRenderer::bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits,
-                                int current) {
-  if (!m) m = &defaultMaterial(meshName, part);
+int SceneRenderer::bindMaterial(const MaterialData* m, int part, const GpuMesh& mesh, int shadowBits, int current) {
+  if (!m) m = &defaultMaterial(mesh.name, part);
   int v = floor_ ? variantOf(*m, 0) & kUnlit : variantOf(*m, shadowBits);
   const LitProgram* l = litProgram(v, nullptr);
   if (!l) {  // a variant the driver refused: the plainest one still draws
@@ -814,7 +812,7 @@ void SceneRenderer::drawScene(bool transparent) {
     bool placed = false;
     // The ground marks its pixels for its cast shadows; a mirrored model winds the other way.
     if (transparent) usePass(PassId::Blended);
-    else usePass(d.ground ? PassId::Ground : PassId::Opaque, d.model.mirrors() ? kFrontCW : 0);
+    else usePass(d.is(kGround) ? PassId::Ground : PassId::Opaque, d.model.mirrors() ? uint32_t(kFrontCW) : 0u);
     glBindVertexArray(d.mesh->vao);
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const SubMesh& part = (*d.parts)[p];
@@ -822,7 +820,7 @@ void SceneRenderer::drawScene(bool transparent) {
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
       float alpha = m ? m->color.a : 1;
       if ((alpha < 0.99f) != transparent) continue;
-      int v = bindMaterial(m, int(p), *d.meshName, d.shadowBits, current);
+      int v = bindMaterial(m, int(p), *d.mesh, d.shadowBits, current);
       // The model goes to whichever variant draws; a part on another variant sets it again.
       if (!placed || v != current) {
         glUniformMatrix4fv(lit_[v].model, 1, GL_FALSE, d.model.m);
@@ -913,7 +911,7 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   struct Warm {
     const MaterialData* m;
     int part, bits;
-    const std::string* mesh;
+    const GpuMesh* mesh;
   };
   std::map<std::pair<int, std::string>, Warm> warm[4];  // by LitSurfaces
   auto& solid = warm[int(LitSurfaces::Solid)];
@@ -921,15 +919,15 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   auto& ground = warm[int(LitSurfaces::Ground)];
   const Draw* sample = nullptr;
   for (const Draw& d : draws_) {
-    if (!sample && !d.pieces && !d.parts->empty() && d.parts->front().count) sample = &d;
-    bool slab = !d.moving && (*d.meshName == "box" || *d.meshName == "plane");
+    if (!sample && !d.is(kPieces) && !d.parts->empty() && d.parts->front().count) sample = &d;
+    bool slab = d.is(kMaybeGround);
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const MaterialData* m = d.materials && p < d.materials->size() ? &(*d.materials)[p] : nullptr;
-      if (!m) m = &defaultMaterial(*d.meshName, int(p));
+      if (!m) m = &defaultMaterial(d.mesh->name, int(p));
       auto& pass = m->color.a < 0.99f ? blended : solid;
       for (int bits : {0, kStaticShadow, kMovingShadow, kStaticShadow | kMovingShadow})
-        pass.emplace(std::pair{variantOf(*m, bits), m->texture}, Warm{m, int(p), bits, d.meshName});
-      if (slab && &pass == &solid) ground.emplace(std::pair{variantOf(*m, 0), m->texture}, Warm{m, int(p), 0, d.meshName});
+        pass.emplace(std::pair{variantOf(*m, bits), m->texture}, Warm{m, int(p), bits, d.mesh});
+      if (slab && &pass == &solid) ground.emplace(std::pair{variantOf(*m, 0), m->texture}, Warm{m, int(p), 0, d.mesh});
     }
   }
   if (sample) {
@@ -992,7 +990,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   auto frustum = frustumPlanes(viewProj);
   for (Draw& d : draws_) {
     d.depth = dot(d.center, fwd);
-    if (!d.pieces && sphereInside(frustum, d.center, d.radius)) visible_.push_back(&d);
+    if (!d.is(kPieces) && sphereInside(frustum, d.center, d.radius)) visible_.push_back(&d);
   }
   std::sort(visible_.begin(), visible_.end(), [](const Draw* a, const Draw* b) {
     return a->depth != b->depth ? a->depth < b->depth : a->order < b->order;
@@ -1039,7 +1037,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   carLights_.begin(sky.carLights, groundLight(sky), right, up, fwd);
   if (sky.carLights > 0) {
     for (const Draw& d : draws_)
-      if (d.moving && !d.mesh->lamps.empty()) carLights_.add(d.model, d.lo, d.hi, d.mesh->lamps);
+      if (d.is(kMoving) && !d.mesh->lamps.empty()) carLights_.add(d.model, d.lo, d.hi, d.mesh->lamps);
     if (warmLights_) carLights_.addWarmUp();
     usePass(PassId::CarPools);
     carLights_.drawPools(viewProj);

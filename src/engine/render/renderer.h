@@ -92,6 +92,18 @@ class SceneRenderer {
     Vec3 lo, hi;  // bounding box in mesh space
     std::vector<Vec3> points;  // its distinct vertex positions, to cast its outline from
     std::vector<CarLamp> lamps;  // a car body's head and tail lights
+    std::string name;            // what it was built as, for its parts' default materials
+    MeshTraits traits;
+  };
+  // What a draw is, for the shadow and ground logic.
+  enum DrawFlags : uint8_t {
+    kCaster = 1,          // casts sun shadows
+    kMoving = 2,          // under a physics body or moved by game code: shadowed each frame, never baked
+    kPieces = 4,          // drawn by its chunks' draws, not itself (it still casts whole)
+    kMaybeGround = 8,     // flat scenery facing up, that can be the ground the view stands on
+    kSelfShadowing = 16,  // not convex: can shade itself
+    kCastsOutline = 32,   // casts its outline on the ground
+    kGround = 64,         // part of this frame's ground, shadowed by cast outlines instead of lookups
   };
   struct Draw {
     const GpuMesh* mesh;
@@ -100,19 +112,18 @@ class SceneRenderer {
     Mat4 model;
     Mat4 normal;
     const std::vector<MaterialData>* materials;
-    const std::string* meshName;
-    bool shadows;
-    bool moving = true;  // false: scenery, whose shadow is baked
+    uint8_t flags = 0;  // DrawFlags
     uint32_t object = 0;
     Vec3 center{};  // bounding sphere, camera-relative
     float radius = 0;
     float depth = 0;  // along the view, for ordering
     int order = 0;
     uint8_t shadowBits = 0;  // which shadow maps can darken it
-    bool pieces = false;     // drawn by its chunks' draws, not itself
-    bool ground = false;     // part of the ground, shadowed by cast outlines instead of lookups
     const GpuMesh* outline = nullptr;  // what its outline is cast from (a car's far version)
+    bool is(uint8_t f) const { return (flags & f) != 0; }
   };
+  // The flags of a draw of mesh traits t, placed with normal matrix n.
+  static uint8_t drawFlags(const MeshTraits& t, bool casts, bool moving, const Mat4& n);
   struct Sun {
     Vec3 right, up, forward;  // light space axes; forward points away from the sun
   };
@@ -137,7 +148,7 @@ class SceneRenderer {
   // The lit variant that draws a material with those shadows.
   static int variantOf(const MaterialData& m, int shadowBits);
   // Uses the lit variant for a material and the draw's shadows, returning it; current is in use.
-  int bindMaterial(const MaterialData* m, int part, const std::string& meshName, int shadowBits, int current);
+  int bindMaterial(const MaterialData* m, int part, const GpuMesh& mesh, int shadowBits, int current);
   void ensureTarget(int width, int height);
   // Whether the 3D view is smoothed on its way to a framebuffer: not where it multisamples itself.
   bool smoothing(unsigned fbo);
@@ -176,6 +187,7 @@ class SceneRenderer {
   std::vector<const Draw*> casters_;
   std::vector<SunBox> staticBoxes_, movingBoxes_;  // the casters in each map
   std::vector<char> wheelModel_, bodyAbove_;
+  std::vector<uint64_t> stamps_;  // each object's transform stamps summed up its hierarchy
   std::vector<float> lineVerts_;
   bool movingEmpty_ = true;  // the moving map holds no caster since its last clear
   float movingTexel_ = 0;    // metres a texel of the moving map spans
@@ -221,8 +233,7 @@ class SceneRenderer {
     std::map<std::string, float> params;
     const GpuMesh* mesh = nullptr;
     const GpuMesh* farMesh = nullptr;  // drawn past kFarMetres, when the mesh has one
-    Vec3 pos, scale;
-    Quat rot;
+    uint64_t stamp = 0;  // its stamps (stamps_) when first seen
     bool seen = false, moving = false;
   };
   std::unordered_map<const RendererData*, MeshCache> meshCache_;
