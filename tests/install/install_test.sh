@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $1"; exit 1; }
 cmake --install "$build" --prefix "$prefix/usr" >"$prefix/install.log" 2>&1 || { cat "$prefix/install.log"; fail "install"; }
 usr=$prefix/usr
-for f in bin/parking share/parking/assets/scenes/Menu.json share/parking/assets/prefabs/player_car.json \
+for f in bin/parking share/parking/assets/scenes/Menu.json share/parking/assets/prefabs/player_car.json share/parking/assets/shaders/lit.frag \
          share/applications/org.parking.Parking.desktop share/metainfo/org.parking.Parking.metainfo.xml \
          share/doc/parking/LICENSE; do
   [ -f "$usr/$f" ] || fail "$f is not installed"

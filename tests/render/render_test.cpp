@@ -15,58 +15,15 @@
 #include "engine/vehicle/vehicle_system.h"
 #include "game/gameplay/level_placement.h"
 #include "game/screens/level_selection.h"
+#include "render_gl.h"
 #include "support/world.h"
 
 namespace pk::engine {
 namespace {
 
-constexpr int kW = 1280, kH = 720;
-
-// A hidden window's GL context and a framebuffer of the screen's size with depth and stencil.
-struct Gl {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  unsigned fbo = 0, color = 0, depth = 0;
-  bool open() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    window = SDL_CreateWindow("render_tests", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window || !(context = SDL_GL_CreateContext(window))) return false;
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kW, kH);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  }
-  // The driver keeps what a live context holds to the end: closed, nothing is left for a leak check.
-  void close() {
-    if (context) {
-      glDeleteFramebuffers(1, &fbo);
-      glDeleteRenderbuffers(1, &color);
-      glDeleteRenderbuffers(1, &depth);
-      SDL_GL_DeleteContext(context);
-      context = nullptr;
-    }
-    if (window) SDL_DestroyWindow(window);
-    window = nullptr;
-    SDL_Quit();
-  }
-};
-
-Gl& gl() {
-  static Gl g;
-  static bool ok = g.open();
-  if (!ok) g.context = nullptr;
-  return g;
-}
+using rendertest::gl;
+using rendertest::kH;
+using rendertest::kW;
 
 // A gameplay scene at a level's start: the real scene, physics, drivers and cameras, settled.
 struct Level {
@@ -267,6 +224,33 @@ TEST_F(Render, TheBaysRimShowsFromTheStartOfEveryLevel) {
   }
   // A bay may start out of sight behind a parked car or a pillar, but not most of them.
   EXPECT_LE(hiddenLevels, 6);
+}
+
+// Scenery keeps its shadow baked until game code moves it; from then on it is shadowed each
+// frame like a car, and the bake is drawn again once, without it. Poses written past the
+// scene's transform calls (physics, replays) are not taken for scenery moving.
+TEST_F(Render, SceneryMovedByGameCodeLeavesTheBakeOnce) {
+  Level lv(1);
+  Scene& s = lv.scene();
+  uint32_t cone = kNoObject;
+  for (uint32_t i : s.hierarchyOrder())
+    if (s.data(i).renderer && s.data(i).renderer->mesh == "cone" && s.activeInHierarchy(i) && !s.data(i).rigidBody) {
+      cone = i;
+      break;
+    }
+  ASSERT_NE(cone, kNoObject) << "level 1 has no cone of scenery";
+  draw(*renderer, s);
+  auto bakes = [&] {
+    renderer->render(s, kW, kH, {}, 0);
+    return renderer->stats().shadowBakes;
+  };
+  EXPECT_EQ(bakes(), 0) << "a still scene bakes again";
+  s.data(cone).localPosition = s.data(cone).localPosition + Vec3{0.5f, 0, 0};
+  EXPECT_EQ(bakes(), 0) << "a pose written behind the scene's back moved scenery";
+  s.setWorldPosition(cone, s.worldPosition(cone) + Vec3{0.5f, 0, 0});
+  EXPECT_EQ(bakes(), 1) << "moved scenery left the bake";
+  s.setWorldPosition(cone, s.worldPosition(cone) + Vec3{0.5f, 0, 0});
+  EXPECT_EQ(bakes(), 0) << "moving scenery is baked again each time it moves";
 }
 
 }  // namespace

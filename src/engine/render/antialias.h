@@ -3,6 +3,10 @@
 // full-screen pass that blends each pixel along the edge it lies on, found from its neighbours'
 // brightness, at the view's own size (a smaller view is stretched over the screen afterwards).
 
+#include <string>
+
+#include "engine/render/shaders.h"
+
 namespace pk::engine {
 
 class AntiAlias {
@@ -13,7 +17,7 @@ class AntiAlias {
   AntiAlias& operator=(const AntiAlias&) = delete;
 
   // False if the driver refuses the program.
-  bool init();
+  bool init(ShaderLibrary& shaders, std::string* error = nullptr);
   // Draws the colour texture `tex` of width x height pixels, smoothed, over a viewport of that size.
   void draw(unsigned tex, int width, int height);
 

@@ -5,54 +5,11 @@
 
 #include "engine/render/gl.h"
 #include "engine/render/gl_build.h"
+#include "engine/render/shaders.h"
 
 namespace pk::engine {
 
 namespace {
-
-const char* kVs = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aLocal;
-layout(location = 2) in vec4 aShape;
-layout(location = 3) in vec3 aColor;
-uniform mat4 uViewProj;
-out vec2 vLocal;
-out vec4 vShape;
-out vec3 vColor;
-void main() {
-  vLocal = aLocal;
-  vShape = aShape;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-// vLocal: metres across the car's centre line and ahead of its lamps; vShape: the beam's half
-// width at the lamps, its widening per metre and its reach.
-const char* kPoolFs = R"(
-precision mediump float;
-in vec2 vLocal;
-in vec4 vShape;
-in vec3 vColor;
-out vec4 fragColor;
-void main() {
-  float ahead = max(vLocal.y, 0.0);
-  float across = abs(vLocal.x) / (vShape.x + ahead * vShape.y);
-  float t = min(ahead / vShape.z, 1.0);
-  float shape = (1.0 - smoothstep(0.55, 1.0, across)) * (1.0 - t) * smoothstep(0.0, 0.12, t);
-  // Drawn twice, each pass multiplying by its square root: up to four times what was there.
-  fragColor = vec4(min(sqrt(1.0 + vColor * shape) - 1.0, 1.0), 1.0);
-}
-)";
-const char* kGlowFs = R"(
-precision mediump float;
-in vec2 vLocal;
-in vec3 vColor;
-out vec4 fragColor;
-void main() {
-  float a = max(1.0 - dot(vLocal, vLocal), 0.0);
-  fragColor = vec4(vColor * (a * a), 1.0);
-}
-)";
 
 constexpr float kLift = 0.04f;  // metres the pools lie above the car's ground, to win its depth test
 
@@ -84,9 +41,9 @@ CarLights::~CarLights() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
 }
 
-bool CarLights::init() {
-  poolProgram_ = buildProgram(kVs, kPoolFs);
-  glowProgram_ = buildProgram(kVs, kGlowFs);
+bool CarLights::init(ShaderLibrary& shaders, std::string* error) {
+  poolProgram_ = shaders.build("car_light.vert", "car_pool.frag", error);
+  glowProgram_ = shaders.build("car_light.vert", "car_glow.frag", error);
   if (!poolProgram_ || !glowProgram_) return false;
   poolViewProj_ = glGetUniformLocation(poolProgram_, "uViewProj");
   glowViewProj_ = glGetUniformLocation(glowProgram_, "uViewProj");
@@ -168,24 +125,18 @@ void CarLights::draw(unsigned program, int viewProjLoc, const std::vector<float>
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
   for (int p = 0; p < passes; ++p) glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size() / kFloats));
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
   glBindVertexArray(0);
 }
 
 void CarLights::drawPools(const Mat4& viewProj) {
   if (pools_.empty()) return;
-  // What is drawn there times (1 + light): the ground keeps its own colour and shadows.
-  glBlendFunc(GL_DST_COLOR, GL_ONE);
+  // Drawn brightening (what is there times 1 + light): the ground keeps its colour and shadows.
   draw(poolProgram_, poolViewProj_, pools_, viewProj, 2);
 }
 
 void CarLights::drawGlows(const Mat4& viewProj) {
   if (glows_.empty()) return;
-  glBlendFunc(GL_ONE, GL_ONE);
   draw(glowProgram_, glowViewProj_, glows_, viewProj, 1);
 }
 

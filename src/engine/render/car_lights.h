@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/mat4.h"
+#include "engine/render/shaders.h"
 #include "engine/render/mesh.h"
 
 namespace pk::engine {
@@ -27,7 +28,7 @@ class CarLights {
   CarLights(const CarLights&) = delete;
   CarLights& operator=(const CarLights&) = delete;
 
-  bool init();
+  bool init(ShaderLibrary& shaders, std::string* error = nullptr);
   // Starts a frame's lights at `strength` (0: none), over ground lit `groundLight` (0..1) by the
   // sky and sun, seen along the camera's axes.
   void begin(float strength, float groundLight, Vec3 right, Vec3 up, Vec3 forward);
@@ -36,9 +37,9 @@ class CarLights {
   // One quad of each kind, out of sight, so the driver builds both programs in the loading wait.
   void addWarmUp();
   bool empty() const { return pools_.empty(); }
-  // Brightens the ground under the pools; the scene's depth is bound and kept.
+  // Brightens the ground under the pools, in the car pools pass's state over the scene's depth.
   void drawPools(const Mat4& viewProj);
-  // Adds the lamps' glows; after the transparent pass.
+  // Adds the lamps' glows, in the glows pass's state after the transparent pass.
   void drawGlows(const Mat4& viewProj);
   int quads() const { return int((pools_.size() + glows_.size()) / kQuadFloats); }
 

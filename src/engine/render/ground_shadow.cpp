@@ -5,29 +5,11 @@
 
 #include "engine/render/gl.h"
 #include "engine/render/gl_build.h"
+#include "engine/render/shaders.h"
 
 namespace pk::engine {
 
 namespace {
-
-const char* kVs = R"(
-layout(location = 0) in vec3 aPos;
-uniform mat4 uViewProj;
-uniform vec2 uFog;
-out float vFog;
-void main() {
-  float f = clamp((length(aPos) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
-  vFog = f * f * (3.0 - 2.0 * f);
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-const char* kFs = R"(
-precision mediump float;
-in float vFog;
-uniform vec3 uShade;
-out vec4 fragColor;
-void main() { fragColor = vec4(mix(uShade, vec3(1.0), vFog), 1.0); }
-)";
 
 float cross2(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
@@ -93,8 +75,8 @@ void GroundShadows::release() {
   program_ = vbo_ = vao_ = 0;
 }
 
-bool GroundShadows::init() {
-  program_ = buildProgram(kVs, kFs);
+bool GroundShadows::init(ShaderLibrary& shaders, std::string* error) {
+  program_ = shaders.build("ground_shadow.vert", "ground_shadow.frag", error);
   if (!program_) return false;
   viewProj_ = glGetUniformLocation(program_, "uViewProj");
   shade_ = glGetUniformLocation(program_, "uShade");
@@ -130,17 +112,7 @@ void GroundShadows::draw(const Mat4& viewProj, Vec3 shade, float fogStart, float
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);
-  // Only ground pixels (stencil 1), each once: the first outline over a pixel clears its mark.
-  glEnable(GL_STENCIL_TEST);
-  glStencilFunc(GL_EQUAL, 1, 0xFF);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_DST_COLOR, GL_ZERO);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size() / 3));
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_STENCIL_TEST);
   glBindVertexArray(0);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/mat4.h"
+#include "engine/render/shaders.h"
 
 namespace pk::engine {
 
@@ -39,15 +40,16 @@ class GroundShadows {
   GroundShadows(const GroundShadows&) = delete;
   GroundShadows& operator=(const GroundShadows&) = delete;
 
-  // Builds the program and buffers; false if the driver refuses them.
-  bool init();
+  // Builds the program and buffers; false (why in error) if the driver refuses them.
+  bool init(ShaderLibrary& shaders, std::string* error = nullptr);
   // Starts a frame's outlines on the plane y = planeY (camera-relative).
   void begin(float planeY);
   // Adds a convex polygon (camera-relative x, z, either winding).
   void add(const Vec2* pts, size_t n, Vec2 offset = {});
   bool empty() const { return verts_.empty(); }
-  // Darkens the pixels marked 1 in the stencil under the outlines by `shade` (what sunlight
-  // the shadow takes away, per channel), fading with the fog like the ground does.
+  // Darkens the pixels under the outlines by `shade` (what sunlight the shadow takes away, per
+  // channel), fading with the fog like the ground does; in the ground shadows pass's state,
+  // which keeps to the ground's marked pixels, each once.
   void draw(const Mat4& viewProj, Vec3 shade, float fogStart, float fogEnd);
   void release();
 

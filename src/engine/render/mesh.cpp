@@ -116,10 +116,40 @@ std::vector<MeshChunk> chunkMesh(MeshData& mesh, float cell) {
   return chunks;
 }
 
+namespace {
+
+struct MeshKind {
+  const char* name;
+  MeshTraits traits;
+};
+const MeshKind kMeshKinds[] = {
+    {"box", {.flat = true}},
+    {"plane", {.flat = true, .sheet = true}},
+    {"cylinder", {}},
+    {"sphere", {}},
+    {"cone", {}},
+    {"pillar", {}},
+    {"ramp", {}},
+    {"barrier", {}},
+    {"carBody", {.convex = false, .farVersion = true, .lamps = true}},
+    {"wheel", {.convex = false, .farVersion = true, .outline = false}},
+};
+
+}  // namespace
+
 const std::vector<std::string>& meshNames() {
-  static const std::vector<std::string> names = {"box",  "plane", "cylinder", "sphere",  "cone",
-                                                 "pillar", "ramp", "barrier", "carBody", "wheel"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const MeshKind& k : kMeshKinds) v.push_back(k.name);
+    return v;
+  }();
   return names;
+}
+
+const MeshTraits& meshTraits(const std::string& name) {
+  for (const MeshKind& k : kMeshKinds)
+    if (name == k.name) return k.traits;
+  return kMeshKinds[0].traits;
 }
 
 std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::string, float>& p) {

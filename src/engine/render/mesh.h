@@ -44,6 +44,18 @@ struct MeshChunk {
 // the cells that hold any; each part's triangles stay within that part's run.
 std::vector<MeshChunk> chunkMesh(MeshData& mesh, float cell);
 
+// What a built-in mesh is, for how the renderer draws and shadows what shows it.
+struct MeshTraits {
+  bool flat = false;        // a slab or sheet that can be the ground the view stands on
+  bool sheet = false;       // one-sided, facing mesh +y: ground only while it faces up
+  bool convex = true;       // cannot shade itself: its faces turned from the sun are dark anyway
+  bool farVersion = false;  // has a plainer version for far off (parameter "lod")
+  bool outline = true;      // casts its own outline on the ground (a wheel's falls inside its car's)
+  bool lamps = false;       // carries a car's head and tail lights
+};
+// A mesh's traits; an unknown name (drawn as a box) has a box's.
+const MeshTraits& meshTraits(const std::string& name);
+
 // Builds a named mesh ("box", "plane", "carBody", ...) with its parameters; nullopt for
 // an unknown name.
 std::optional<MeshData> buildMesh(const std::string& name, const std::map<std::string, float>& params);
