@@ -128,5 +128,66 @@ TEST(GameLoopTest, AScriptTickIsOneTickOnASlowMachineToo) {
   EXPECT_EQ(loop.ticks() - before, engine::TickClock::kMaxTicksPerFrame);
 }
 
+TEST(GameLoopTest, FunctionKeysWorkTheWindowAreRecordedAndReplayed) {
+  using engine::InputEvent;
+  using engine::Key;
+  auto press = [](Key k, InputEvent::Kind kind = InputEvent::Kind::KeyDown) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = int32_t(k);
+    return e;
+  };
+  struct Seen {
+    bool overlay, helpers, report;
+    int fullscreen;
+  };
+  auto seen = [](TestWorld& world, GameLoop& loop, SteppedWindow& window) {
+    loop.frame();
+    return Seen{world.engine().preferences().get().frameOverlay, window.lastView.helpers, loop.bugReportRequested(),
+                window.fullscreenToggles};
+  };
+  struct Case {
+    Key key;
+    Seen after;
+  };
+  for (Case c : {Case{Key::FrameTimes, {true, false, false, 0}}, Case{Key::Helpers, {false, true, false, 0}},
+                 Case{Key::BugReport, {false, false, true, 0}}, Case{Key::Fullscreen, {false, false, false, 1}}}) {
+    SCOPED_TRACE(int(c.key));
+    std::vector<std::pair<int64_t, InputEvent>> recorded;
+    Seen live{}, replayed{};
+    {
+      TestWorld world(false);
+      world.loadJson(movingScene());
+      SteppedWindow window(1.0 / 60);
+      GameLoop loop(world.engine(), window);
+      loop.onEvent = [&](int64_t tick, const InputEvent& e) { recorded.emplace_back(tick, e); };
+      loop.frame();
+      window.queued = {press(c.key), press(c.key, InputEvent::Kind::KeyUp)};
+      live = seen(world, loop, window);
+      // Above the game: the menus and the car never see them.
+      EXPECT_TRUE(world.engine().input().frameKeys().empty());
+    }
+    ASSERT_EQ(recorded.size(), 2u);
+    {
+      TestWorld world(false);
+      world.loadJson(movingScene());
+      SteppedWindow window(1.0 / 60);
+      GameLoop loop(world.engine(), window);
+      loop.source = [&](int64_t tick, std::vector<InputEvent>& out) {
+        for (auto& [t, e] : recorded)
+          if (t == tick) out.push_back(e);
+      };
+      loop.frame();
+      replayed = seen(world, loop, window);
+    }
+    for (const Seen& s : {live, replayed}) {
+      EXPECT_EQ(s.overlay, c.after.overlay);
+      EXPECT_EQ(s.helpers, c.after.helpers);
+      EXPECT_EQ(s.report, c.after.report);
+      EXPECT_EQ(s.fullscreen, c.after.fullscreen);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pk::test

@@ -13,7 +13,8 @@ class SteppedWindow final : public engine::Window {
   explicit SteppedWindow(double step) : step_(step) {}
 
   std::vector<engine::InputEvent> queued;  // handed over by the next pump
-  int drawn = 0;
+  int drawn = 0, fullscreenToggles = 0;
+  engine::FrameView lastView;  // what the last drawn frame was asked to show
   std::function<void()> onRender;  // sees the scene as drawn
   double step_;
 
@@ -25,12 +26,13 @@ class SteppedWindow final : public engine::Window {
   }
   bool minimized() const override { return false; }
   double now() const override { return now_; }
-  void render(const engine::FrameView&) override {
+  void render(const engine::FrameView& view) override {
     ++drawn;
+    lastView = view;
     if (onRender) onRender();
   }
+  void toggleFullscreen() override { ++fullscreenToggles; }
   bool screenshot(const std::string&, std::string*) override { return false; }
-  bool bugReportRequested() override { return false; }
   void setPaced(bool) override {}
   bool shows() const override { return true; }
 

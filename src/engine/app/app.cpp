@@ -1,7 +1,5 @@
 #include "engine/app/app.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -13,10 +11,8 @@
 
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
-#include "engine/app/free_memory.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/ghost_run.h"
-#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
 #ifdef __EMSCRIPTEN__
@@ -28,6 +24,9 @@
 #include "engine/app/window.h"
 #include "engine/core/bounded_read.h"
 #include "engine/core/log.h"
+#include "engine/os/data_folder.h"
+#include "engine/os/free_memory.h"
+#include "engine/os/main_loop.h"
 
 namespace pk::engine {
 
@@ -128,13 +127,6 @@ bool readScript(const std::string& path, std::string* text, std::string* why) {
   return true;
 }
 
-std::filesystem::path defaultDataDir() {
-  char* p = SDL_GetPrefPath("parking", "parking");
-  std::filesystem::path dir = p ? p : ".";
-  SDL_free(p);
-  return dir;
-}
-
 std::string timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -197,7 +189,7 @@ int runApp(int argc, char** argv) {
                  std::strerror(errno));
   };
 
-  std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDir() : std::filesystem::path(opt.dataDir);
+  std::filesystem::path dataDir = opt.dataDir.empty() ? playerDataFolder() : std::filesystem::path(opt.dataDir);
   // A replay starts from the recorded store and leaves the player's own progress alone.
   auto store = replay ? openMemoryStore(replay->store) : openStore(dataDir);
   // Full-screen ads close differently headless and windowed; a replay keeps the recorded way.
@@ -348,7 +340,7 @@ int runApp(int argc, char** argv) {
   };
   loop.afterFrame = [&] {
     flushRecord();
-    if (window->bugReportRequested() && keepForReports) {
+    if (loop.bugReportRequested() && keepForReports) {
       std::string why;
       saveReport(&why);
     }
@@ -388,7 +380,11 @@ int runApp(int argc, char** argv) {
           *err = "a headless run has no window";
           return false;
         }
-        window->toggleFullscreen();
+        // As the player's F11: recorded with the run.
+        InputEvent e;
+        e.kind = InputEvent::Kind::KeyDown;
+        e.code = int32_t(Key::Fullscreen);
+        loop.post(e);
         return true;
       };
       host.storeValues = [&] { return store->all(); };

@@ -41,6 +41,7 @@ bool GameLoop::frame() {
   view.steerButtons = router_.touch().steeringButtons();
   view.steerHeld = router_.touch().steerButtonHeld();
   view.gameSeconds = std::exchange(gameSeconds_, 0.0f);
+  view.helpers = helpers_;
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());
     if (beforeDraw) beforeDraw(view);
@@ -53,6 +54,7 @@ bool GameLoop::frame() {
 
 bool GameLoop::screenshot(const std::string& path, std::string* error) {
   FrameView view;
+  view.helpers = helpers_;
   if (beforeDraw) beforeDraw(view);
   bool ok = window_.screenshot(path, error);
   if (afterDraw) afterDraw();
@@ -73,14 +75,36 @@ void GameLoop::post(const InputEvent& e) {
 }
 
 void GameLoop::route(const InputEvent& e) {
+  if (functionKey(e)) return;
   if (overlay && overlay(e)) return;
   router_.route(e);
+}
+
+bool GameLoop::functionKey(const InputEvent& e) {
+  using K = InputEvent::Kind;
+  if ((e.kind != K::KeyDown && e.kind != K::KeyUp) || Key(e.code) < Key::FrameTimes) return false;
+  if (e.kind == K::KeyUp) return true;
+  switch (Key(e.code)) {
+    case Key::FrameTimes: {
+      PlayerSettings p = engine_.preferences().get();
+      p.frameOverlay = !p.frameOverlay;
+      engine_.preferences().set(p);
+      break;
+    }
+    case Key::Helpers: helpers_ = !helpers_; break;
+    case Key::BugReport: bugReport_ = true; break;
+    case Key::Fullscreen: window_.toggleFullscreen(); break;
+    default: break;
+  }
+  return true;
 }
 
 void GameLoop::runTick() {
   int64_t tick = ticks_ + 1;
   if (source) {
-    // A replay: the window's own input does not reach the game.
+    // A replay: the window's own input does not reach the game; its function keys still
+    // work the window (they change nothing a replay compares).
+    for (const InputEvent& e : pending_) functionKey(e);
     pending_.clear();
     replayed_.clear();
     source(tick, replayed_);

@@ -4,6 +4,7 @@
 // game ticks that real time owes (60 a second), and draws between the last two ticks.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/input_router.h"
@@ -32,6 +33,8 @@ class GameLoop {
   int64_t ticks() const { return ticks_; }
   InputRouter& router() { return router_; }
   bool ended() const { return ended_; }
+  // True once for each bug-report key (F9) the game took since the last call.
+  bool bugReportRequested() { return std::exchange(bugReport_, false); }
   // Ends the run at the next frame (a signal).
   void stop() { stopRequested_ = true; }
   // Ends the run once `tick` ticks have run (the end of a replay), mid-frame if need be.
@@ -55,6 +58,8 @@ class GameLoop {
  private:
   void runTick();
   void route(const InputEvent& e);
+  // The window's function keys, above the game; false for any other event.
+  bool functionKey(const InputEvent& e);
 
   Engine& engine_;
   Window& window_;
@@ -66,7 +71,7 @@ class GameLoop {
   Vec2 replayScreen_{};
   float gameSeconds_ = 0;
   double last_ = -1;
-  bool wasMinimized_ = false, ended_ = false, stopRequested_ = false;
+  bool wasMinimized_ = false, ended_ = false, stopRequested_ = false, helpers_ = false, bugReport_ = false;
 };
 
 }  // namespace pk::engine
