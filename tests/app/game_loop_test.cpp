@@ -1,6 +1,8 @@
 // The fixed game tick: real time in, whole ticks out, whatever the drawn frame rate.
 #include "engine/app/game_loop.h"
 
+#include "engine/app/recording.h"
+
 #include "engine/core/tick_clock.h"
 #include "gameplay/gameplay_world.h"
 #include "stepped_window.h"
@@ -37,7 +39,17 @@ TEST(TickClockTest, RealTimeBecomesSixtyTicksASecondUpToFourAFrame) {
 
 using Meter = GameplayTest;
 
+// Looks at the start of each tick, as the tick's own modules do; it outlives the engine it watches.
+struct TickWatch final : engine::System {
+  std::function<void()> atTick;
+  void physicsUpdate(engine::Scene&, double) override {
+    if (atTick) atTick();
+  }
+};
+
 TEST_F(Meter, CompletesAfterTheSameTicksAtAnyDrawnFrameRate) {
+  static TickWatch watch;
+  world.engine().addSystem(&watch);
   for (int fps : {30, 60, 144}) {
     SCOPED_TRACE(fps);
     play(45);
@@ -45,10 +57,11 @@ TEST_F(Meter, CompletesAfterTheSameTicksAtAnyDrawnFrameRate) {
     SteppedWindow window(1.0 / fps);
     GameLoop loop(world.engine(), window);
     int64_t completedAt = 0;
-    loop.everyTick = [&] {
+    watch.atTick = [&] {
       if (!completedAt && shown("completepanel")) completedAt = loop.ticks();
     };
     while (!completedAt && loop.ticks() < 1000) loop.frame();
+    watch.atTick = nullptr;
     // Full after 201 held ticks, the panel in the tick after: 202 ticks, 3.37 s of real time.
     EXPECT_EQ(completedAt, 202);
     EXPECT_NEAR(window.drawn, 202.0 * fps / 60, 3.0);
@@ -153,30 +166,29 @@ TEST(GameLoopTest, FunctionKeysWorkTheWindowAreRecordedAndReplayed) {
   for (Case c : {Case{Key::FrameTimes, {true, false, false, 0}}, Case{Key::Helpers, {false, true, false, 0}},
                  Case{Key::BugReport, {false, false, true, 0}}, Case{Key::Fullscreen, {false, false, false, 1}}}) {
     SCOPED_TRACE(int(c.key));
-    std::vector<std::pair<int64_t, InputEvent>> recorded;
+    engine::Recording recorded;
     Seen live{}, replayed{};
     {
       TestWorld world(false);
       world.loadJson(movingScene());
       SteppedWindow window(1.0 / 60);
       GameLoop loop(world.engine(), window);
-      loop.onEvent = [&](int64_t tick, const InputEvent& e) { recorded.emplace_back(tick, e); };
+      TakenEvents taken;
+      loop.parts.tap = &taken;
       loop.frame();
       window.queued = {press(c.key), press(c.key, InputEvent::Kind::KeyUp)};
       live = seen(world, loop, window);
       // Above the game: the menus and the car never see them.
       EXPECT_TRUE(world.engine().input().frameKeys().empty());
+      for (auto& [tick, e] : taken.events) recorded.events.push_back({tick, e});
     }
-    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_EQ(recorded.events.size(), 2u);
     {
       TestWorld world(false);
       world.loadJson(movingScene());
       SteppedWindow window(1.0 / 60);
       GameLoop loop(world.engine(), window);
-      loop.source = [&](int64_t tick, std::vector<InputEvent>& out) {
-        for (auto& [t, e] : recorded)
-          if (t == tick) out.push_back(e);
-      };
+      loop.parts.source = &recorded;
       loop.frame();
       replayed = seen(world, loop, window);
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/app/run_parts.h"
 #include "engine/app/window.h"
 
 namespace pk::test {
@@ -38,6 +39,12 @@ class SteppedWindow final : public engine::Window {
 
  private:
   double now_ = 0;
+};
+
+// Every event a game loop took, with its tick.
+struct TakenEvents final : engine::InputTap {
+  std::vector<std::pair<int64_t, engine::InputEvent>> events;
+  void took(int64_t tick, const engine::InputEvent& e) override { events.emplace_back(tick, e); }
 };
 
 }  // namespace pk::test

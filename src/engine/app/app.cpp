@@ -136,6 +136,89 @@ std::string timestamp() {
   return buf;
 }
 
+// The run's own record: its input, to --record's file and kept for bug reports; the reports
+// themselves (F9 and a script's bugreport); the store as scripts print it.
+class RunLog final : public InputTap, public RunHost {
+ public:
+  // `record` is --record's file (closed: none), at `recordPath`.
+  RunLog(Engine& engine, StoreHandle& store, std::filesystem::path dataDir, std::ofstream record, std::string recordPath)
+      : engine_(engine), store_(store), dataDir_(std::move(dataDir)), path_(std::move(recordPath)), out_(std::move(record)) {}
+
+  // What the run starts from; `keep`: the whole run is kept for a bug report.
+  void start(Recording kept, bool keep) {
+    kept_ = std::move(kept);
+    keep_ = keep;
+  }
+  void attach(GameLoop& loop) {
+    loop_ = &loop;
+    if (out_.is_open()) out_ << kept_.headerLine().dump() << "\n";
+  }
+
+  void took(int64_t tick, const InputEvent& e) override {
+    if (out_.is_open()) out_ << Recording::eventLine(tick, e).dump() << "\n";
+    if (keep_ && kept_.events.size() >= Recording::kMaxEvents) {
+      keep_ = false;  // a report past the limit could not be played back
+      tooLong_ = true;
+      kept_.events.clear();
+      kept_.events.shrink_to_fit();
+      Log::write("this run is too long for a bug report (" + std::to_string(Recording::kMaxEvents) +
+                 " input events); F9 saves none from now on");
+    }
+    if (keep_) kept_.events.push_back({tick, e});
+  }
+
+  void frameDone() override {
+    flush();
+    if (loop_->bugReportRequested() && keep_) {
+      std::string why;
+      saveBugReport(&why);
+    }
+  }
+
+  std::string saveBugReport(std::string* why) override {
+    store_.commit();
+    if (tooLong_ || loop_->ticks() > Recording::kMaxTicks) {
+      *why = "this run is too long for a bug report";
+      return {};
+    }
+    Recording report = kept_;
+    report.endTick = loop_->ticks();
+    report.endState = Recording::state(engine_, loop_->ticks(), store_.all());
+    auto saved = pk::engine::saveBugReport(dataDir_, report, timestamp(), why);
+    if (!why->empty()) Log::write("bug report: " + *why);
+    if (saved) Log::write("bug report saved: " + saved->string());
+    return saved ? saved->string() : std::string();
+  }
+
+  std::map<std::string, int32_t> storeValues() override { return store_.all(); }
+
+  // The recording's end line; false when the recording did not all reach its file.
+  bool finish() {
+    if (out_.is_open()) out_ << Recording::endLine(loop_->ticks(), Recording::state(engine_, loop_->ticks(), store_.all())).dump() << "\n";
+    flush();
+    return !failed_;
+  }
+
+ private:
+  // A recording that stops reaching its file (a full disk) is said once and fails the run.
+  void flush() {
+    if (path_.empty() || failed_) return;
+    out_.flush();
+    if (out_) return;
+    failed_ = true;
+    std::fprintf(stderr, "parking: cannot write the recording \"%s\": %s\n", path_.c_str(), std::strerror(errno));
+  }
+
+  Engine& engine_;
+  StoreHandle& store_;
+  std::filesystem::path dataDir_;
+  GameLoop* loop_ = nullptr;
+  Recording kept_;
+  bool keep_ = false, tooLong_ = false, failed_ = false;
+  std::string path_;
+  std::ofstream out_;
+};
+
 }  // namespace
 
 int runApp(int argc, char** argv) {
@@ -178,16 +261,6 @@ int runApp(int argc, char** argv) {
       return kUsageError;
     }
   }
-  // A recording that stops reaching its file (a full disk) is said once and fails the run.
-  bool recordFailed = false;
-  auto flushRecord = [&] {
-    if (opt.record.empty() || recordFailed) return;
-    recordOut.flush();
-    if (recordOut) return;
-    recordFailed = true;
-    std::fprintf(stderr, "parking: cannot write the recording \"%s\": %s\n", opt.record.c_str(),
-                 std::strerror(errno));
-  };
 
   std::filesystem::path dataDir = opt.dataDir.empty() ? playerDataFolder() : std::filesystem::path(opt.dataDir);
   // A replay starts from the recorded store and leaves the player's own progress alone.
@@ -297,60 +370,20 @@ int runApp(int argc, char** argv) {
     return kContentError;
   }
 
-  GameLoop loop(engine, *window);
-  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
-  loop.overlay = [&](const InputEvent& e) { return modules.crash->input(e); };
-  loop.beforeDraw = [&](FrameView& view) {
-    if (!modules.crash->playing() || !engine.scene()) return;
-    modules.crash->apply(*engine.scene());
-    view.replayingCrash = true;
-    view.mark = modules.crash->contactPoint();
-  };
-  loop.afterDraw = [&] {
-    if (engine.scene()) modules.crash->restore(*engine.scene());
-  };
   // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = (window->shows() || opt.hasScript) && !replay, reportTooLong = false;
-  if (recordOut) recordOut << kept.headerLine().dump() << "\n";
-  loop.onEvent = [&](int64_t tick, const InputEvent& e) {
-    if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
-    if (keepForReports && kept.events.size() >= Recording::kMaxEvents) {
-      keepForReports = false;  // a report past the limit could not be played back
-      reportTooLong = true;
-      kept.events.clear();
-      kept.events.shrink_to_fit();
-      Log::write("this run is too long for a bug report (" + std::to_string(Recording::kMaxEvents) +
-                 " input events); F9 saves none from now on");
-    }
-    if (keepForReports) kept.events.push_back({tick, e});
-  };
-  auto saveReport = [&](std::string* why) -> std::optional<std::filesystem::path> {
-    store->commit();
-    if (reportTooLong || loop.ticks() > Recording::kMaxTicks) {
-      *why = "this run is too long for a bug report";
-      return std::nullopt;
-    }
-    Recording report = kept;
-    report.endTick = loop.ticks();
-    report.endState = Recording::state(engine, loop.ticks(), store->all());
-    auto saved = saveBugReport(dataDir, report, timestamp(), why);
-    if (!why->empty()) Log::write("bug report: " + *why);
-    if (saved) Log::write("bug report saved: " + saved->string());
-    return saved;
-  };
-  loop.afterFrame = [&] {
-    flushRecord();
-    if (loop.bugReportRequested() && keepForReports) {
-      std::string why;
-      saveReport(&why);
-    }
-  };
+  RunLog runLog(engine, *store, dataDir, std::move(recordOut), opt.record);
+  runLog.start(kept, (window->shows() || opt.hasScript) && !replay);
+  RunParts parts = modules.parts();
+  parts.tap = &runLog;
+  parts.host = &runLog;
+  if (replay) parts.source = &*replay;
+  GameLoop loop(engine, *window, parts);
+  runLog.attach(loop);
 
   int code = kOk;
   bool scriptQuit = false;
   try {
     if (replay) {
-      loop.source = [&](int64_t tick, std::vector<InputEvent>& out) { replay->eventsOf(tick, out); };
       loop.endAfter(replay->lastTick());
       while (loop.frame()) {
       }
@@ -369,41 +402,7 @@ int runApp(int argc, char** argv) {
         }
       }
     } else if (opt.hasScript) {
-      ScriptHost host;
-      host.engine = &engine;
-      host.runFrame = [&] { return loop.tick(); };
-      host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
-      host.post = [&](const InputEvent& e) { loop.post(e); };
-      host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
-      host.toggleFullscreen = [&](std::string* err) {
-        if (!window->shows()) {
-          *err = "a headless run has no window";
-          return false;
-        }
-        // As the player's F11: recorded with the run.
-        InputEvent e;
-        e.kind = InputEvent::Kind::KeyDown;
-        e.code = int32_t(Key::Fullscreen);
-        loop.post(e);
-        return true;
-      };
-      host.storeValues = [&] { return store->all(); };
-      host.bugReport = [&](std::string* why) {
-        auto saved = saveReport(why);
-        return saved ? saved->string() : std::string();
-      };
-      host.visibleBanners = [&] { return modules.visibleBanners(); };
-      host.interstitialsShown = [&] { return modules.interstitialsShown(); };
-      // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
-      host.autopark = [&](double seconds) {
-        return modules.autopark(seconds, [&] { return loop.tick(); }, [&](const DriveInput& d) {
-          InputEvent e;
-          e.kind = InputEvent::Kind::Drive;
-          e.drive = d;
-          loop.post(e);
-        });
-      };
-      ScriptRunner runner(host, std::cout);
+      ScriptRunner runner(loop, std::cout);
       if (auto err = runner.run(lines, scriptName)) {
         std::fprintf(stderr, "%s\n", err->message().c_str());
         code = kScriptError;
@@ -431,10 +430,7 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(engine.preferences().notice()).c_str());
     if (code == kOk) code = kNotSaved;
   }
-  if (recordOut)
-    recordOut << Recording::endLine(loop.ticks(), Recording::state(engine, loop.ticks(), store->all())).dump() << "\n";
-  flushRecord();
-  if (recordFailed && code == kOk) code = kNotSaved;
+  if (!runLog.finish() && code == kOk) code = kNotSaved;
   return code;
 }
 

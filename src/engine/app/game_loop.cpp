@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/ads/house_ad_service.h"
+
 namespace pk::engine {
 
 bool GameLoop::frame() {
@@ -30,7 +32,7 @@ bool GameLoop::frame() {
     // A script waits between two ticks: what real time owes beyond them runs later.
     clock_.giveBack(due - ran);
   }
-  if (afterFrame) afterFrame();
+  if (parts.host) parts.host->frameDone();
   if (engine_.app().quitRequested || ticks_ >= endAfter_) {
     ended_ = true;
     return false;
@@ -44,9 +46,10 @@ bool GameLoop::frame() {
   view.helpers = helpers_;
   if (window_.shows()) {
     blend_.apply(engine_, clock_.alpha());
-    if (beforeDraw) beforeDraw(view);
+    Scene* scene = engine_.scene();
+    if (parts.overlay && scene) parts.overlay->beforeDraw(*scene, view);
     window_.render(view);
-    if (afterDraw) afterDraw();
+    if (parts.overlay && scene) parts.overlay->afterDraw(*scene);
     blend_.restore(engine_);
   }
   return true;
@@ -55,10 +58,23 @@ bool GameLoop::frame() {
 bool GameLoop::screenshot(const std::string& path, std::string* error) {
   FrameView view;
   view.helpers = helpers_;
-  if (beforeDraw) beforeDraw(view);
+  Scene* scene = engine_.scene();
+  if (parts.overlay && scene) parts.overlay->beforeDraw(*scene, view);
   bool ok = window_.screenshot(path, error);
-  if (afterDraw) afterDraw();
+  if (parts.overlay && scene) parts.overlay->afterDraw(*scene);
   return ok;
+}
+
+bool GameLoop::toggleFullscreen(std::string* why) {
+  if (!window_.shows()) {
+    *why = "a headless run has no window";
+    return false;
+  }
+  InputEvent e;
+  e.kind = InputEvent::Kind::KeyDown;
+  e.code = int32_t(Key::Fullscreen);
+  post(e);
+  return true;
 }
 
 bool GameLoop::tick() {
@@ -70,13 +86,13 @@ bool GameLoop::tick() {
 }
 
 void GameLoop::post(const InputEvent& e) {
-  if (onEvent) onEvent(ticks_ + 1, e);
+  if (parts.tap) parts.tap->took(ticks_ + 1, e);
   route(e);
 }
 
 void GameLoop::route(const InputEvent& e) {
   if (functionKey(e)) return;
-  if (overlay && overlay(e)) return;
+  if (parts.overlay && parts.overlay->input(e)) return;
   router_.route(e);
 }
 
@@ -101,13 +117,13 @@ bool GameLoop::functionKey(const InputEvent& e) {
 
 void GameLoop::runTick() {
   int64_t tick = ticks_ + 1;
-  if (source) {
+  if (parts.source) {
     // A replay: the window's own input does not reach the game; its function keys still
     // work the window (they change nothing a replay compares).
     for (const InputEvent& e : pending_) functionKey(e);
     pending_.clear();
     replayed_.clear();
-    source(tick, replayed_);
+    parts.source->eventsOf(tick, replayed_);
     // The layout the recording's pointers were aimed at, whatever size this window has.
     if (tick == 1) replayScreen_ = {engine_.ui().width(), engine_.ui().height()};
     engine_.ui().setScreen(replayScreen_.x, replayScreen_.y);
@@ -117,13 +133,13 @@ void GameLoop::runTick() {
     }
   } else {
     for (const InputEvent& e : pending_) {
-      if (onEvent) onEvent(tick, e);
+      if (parts.tap) parts.tap->took(tick, e);
       route(e);
     }
     pending_.clear();
   }
   router_.settle();
-  if (everyTick) everyTick();
+  if (parts.ads) parts.ads->update(float(kTickSeconds));
   if (window_.shows()) blend_.capture(engine_);
   engine_.tick();
   ticks_ = tick;
