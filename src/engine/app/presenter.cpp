@@ -1,5 +1,5 @@
 // The engine's presenter: the scene, its UI, ads and overlays drawn into the OS backend's
-// window, frames left out while nothing changes, and the game's sound.
+// window, frames left out while nothing changes; the game's sound beside them.
 #include <imgui.h>
 
 #include <algorithm>
@@ -21,9 +21,7 @@
 #endif
 #include "engine/app/ui_solid_fill.h"
 #include "engine/app/window.h"
-#include "engine/audio/mixer.h"
-#include "engine/audio/sound_director.h"
-#include "engine/core/audio.h"
+#include "engine/app/window_sound.h"
 #include "engine/core/log.h"
 #include "engine/core/menu_focus.h"
 #include "engine/os/backend.h"
@@ -68,9 +66,7 @@ class Presenter final : public Window {
   ~Presenter() override {
     *alive_ = false;
     writeFrameLog();
-    AudioOut::setBackend(nullptr);
-    SoundDirector::setOutput(nullptr);
-    audio_.reset();
+    sound_.reset();
     if (imgui_) ImGui_ImplOpenGL3_Shutdown();
     solidFill_.release();
     renderer_.reset();  // its GL objects go while the context is still current
@@ -92,18 +88,11 @@ class Presenter final : public Window {
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     io.Fonts->ClearTexData();
     io.Fonts->ClearInputData();
-    audio_ = MixerAudio::open(&why);
-    if (audio_) {
-      AudioOut::setBackend(audio_.get());
-      SoundDirector::setOutput(&audio_->mix());
-    } else {
-      Log::write(why + "; the game is silent");
-    }
+    sound_ = std::make_unique<WindowSound>(engine_);
     // The player's settings apply the moment they change.
     engine_.preferences().onChange([this, live = alive_](const PlayerSettings& p) {
       if (!*live) return;
-      float master = p.muted ? 0 : p.volume;
-      if (audio_) audio_->setVolumes(master * p.musicVolume, master * p.effectsVolume);
+      sound_->apply(p);
       overlay_ = p.frameOverlay;
     });
     // Meshes, textures and baked shadows are made in the loading wait, not in the first frame.
@@ -158,7 +147,7 @@ class Presenter final : public Window {
     double t0 = now();
     float frameDelta = float(t0 - lastDraw_);
     gameMs_ = (t0 - pumpEnd_) * 1000;
-    updateListener();
+    sound_->followListener();
     buildUi();
     unseenSeconds_ += view.gameSeconds;
     if (rest(view)) return;
@@ -210,7 +199,7 @@ class Presenter final : public Window {
   void setMinimized(bool m) {
     if (m == minimized_) return;
     minimized_ = m;
-    if (audio_) audio_->pauseAll(m);
+    sound_->pause(m);
     if (m) pauseLevel();
   }
 
@@ -225,12 +214,6 @@ class Presenter final : public Window {
         return;
       }
     }
-  }
-
-  // Spatial clips fade with their distance from the player's car.
-  void updateListener() {
-    if (!audio_ || !engine_.scene()) return;
-    if (SceneObject car = engine_.findWithTag("Player"); car.valid()) audio_->setListener(car.position());
   }
 
   void readDrawable() {
@@ -397,7 +380,7 @@ class Presenter final : public Window {
   UiDrawList list_;
   std::map<uint32_t, float> turn_;
   std::function<unsigned(const std::string&)> textureOf_ = [this](const std::string& n) { return renderer_->texture(n); };
-  std::unique_ptr<MixerAudio> audio_;
+  std::unique_ptr<WindowSound> sound_;
   bool imgui_ = false;
   FrameView view_;
   bool minimized_ = false, overlay_ = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The game window: input events in, frames out. Built on SDL2 and OpenGL; NullWindow
-// stands in for it in headless runs.
+// The game window as the loop sees it: input events in, frames out. Window::open gives the
+// engine's presenter (presenter.cpp) drawing over the OS backend (engine/os/backend.h);
+// NullWindow stands in for both in headless runs.
 #include <memory>
 #include <optional>
 #include <string>
