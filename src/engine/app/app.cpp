@@ -136,6 +136,54 @@ std::string timestamp() {
   return buf;
 }
 
+// What a run reads before it starts: its script, the recording it replays, the file it records to.
+struct RunInputs {
+  std::string scriptName;
+  std::vector<ScriptLine> lines;
+  std::optional<Recording> replay;
+  std::ofstream record;
+};
+
+// Reads them, first of all: a missing file is the caller's mistake, not the game's. An exit
+// code when one cannot be had.
+std::optional<int> readInputs(const Options& opt, RunInputs& in) {
+  std::string scriptText;
+  in.scriptName = opt.script;
+  if (opt.hasScript) {
+    std::string why;
+    if (opt.script == "-") in.scriptName = "<stdin>";
+    if (!readScript(opt.script, &scriptText, &why)) {
+      std::fprintf(stderr, "parking: cannot read script \"%s\": %s\n", opt.script.c_str(), why.c_str());
+      return kUsageError;
+    }
+    if (auto err = parseScript(scriptText, in.scriptName, &in.lines)) {
+      std::fprintf(stderr, "%s\n", err->message().c_str());
+      return kScriptError;
+    }
+  }
+
+  if (!opt.replay.empty()) {
+    std::string why;
+    in.replay = Recording::read(opt.replay, &why);
+    if (!in.replay) {
+      std::fprintf(stderr, "parking: %s\n", why.c_str());
+      return kUsageError;
+    }
+    if (in.replay->version != PARKING_VERSION)
+      std::fprintf(stderr, "parking: recorded by version %s, played back by %s; it may differ\n",
+                   in.replay->version.c_str(), PARKING_VERSION);
+  }
+  if (!opt.record.empty()) {
+    in.record.open(opt.record, std::ios::trunc);
+    if (!in.record) {
+      std::fprintf(stderr, "parking: cannot write \"%s\"\n", opt.record.c_str());
+      return kUsageError;
+    }
+  }
+
+  return std::nullopt;
+}
+
 // The run's own record: its input, to --record's file and kept for bug reports; the reports
 // themselves (F9 and a script's bugreport); the store as scripts print it.
 class RunLog final : public InputTap, public RunHost {
@@ -221,46 +269,73 @@ class RunLog final : public InputTap, public RunHost {
 
 }  // namespace
 
+// Plays the run as asked: the replay to its end, the script, then (windowed) the player's own
+// game until the window closes. The exit code so far.
+int play(const Options& opt, RunInputs& in, GameLoop& loop, StoreHandle& store) {
+  int code = kOk;
+  bool scriptQuit = false;
+  try {
+    if (in.replay) {
+      loop.endAfter(in.replay->lastTick());
+      while (loop.frame()) {
+      }
+      nlohmann::json reached = Recording::state(loop.engine(), loop.ticks(), store.all());
+      std::cout << reached.dump() << std::endl;
+      if (!in.replay->endTick) {
+        // Cut short (a killed run, a copy broken off): played as far as it goes, checked against nothing.
+        std::fprintf(stderr, "parking: the recording has no end line (cut short?); played to its last event, "
+                             "with no recorded state to compare\n");
+        code = kReplayDiffers;
+      } else if (in.replay->endState) {
+        std::string why = Recording::differences(*in.replay->endState, reached);
+        if (!why.empty()) {
+          std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
+          code = kReplayDiffers;
+        }
+      }
+    } else if (opt.hasScript) {
+      ScriptRunner runner(loop, std::cout);
+      if (auto err = runner.run(in.lines, in.scriptName)) {
+        std::fprintf(stderr, "%s\n", err->message().c_str());
+        code = kScriptError;
+      }
+      scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
+    }
+    // Windowed, the game goes on after the script until the player leaves, unless it quit.
+    if (loop.window().shows() && !in.replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "parking: bad content: %s\n", e.what());
+    code = kContentError;
+  }
+  return code;
+}
+
+// What could not be saved is said, and the run does not pass for a success.
+int saved(int code, StoreHandle& store, PreferencesFile& prefs) {
+  auto reason = [](std::string notice) {  // "X is not being saved: why. Retrying." -> "why"
+    notice.erase(0, notice.find(": ") == std::string::npos ? 0 : notice.find(": ") + 2);
+    for (const char* tail : {" Retrying.", "."})
+      if (notice.size() >= std::strlen(tail) && notice.ends_with(tail)) notice.resize(notice.size() - std::strlen(tail));
+    return notice;
+  };
+  if (!store.finish()) {
+    std::fprintf(stderr, "parking: progress was not saved: %s\n", reason(store.notice()).c_str());
+    if (code == kOk) code = kNotSaved;
+  }
+  if (!prefs.finish()) {
+    std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(prefs.notice()).c_str());
+    if (code == kOk) code = kNotSaved;
+  }
+  return code;
+}
+
 int runApp(int argc, char** argv) {
   Options opt;
   if (auto code = parse(argc, argv, opt)) return *code;
 
-  // Read the script first: a missing file is the caller's mistake, not the game's.
-  std::string scriptText, scriptName = opt.script;
-  std::vector<ScriptLine> lines;
-  if (opt.hasScript) {
-    std::string why;
-    if (opt.script == "-") scriptName = "<stdin>";
-    if (!readScript(opt.script, &scriptText, &why)) {
-      std::fprintf(stderr, "parking: cannot read script \"%s\": %s\n", opt.script.c_str(), why.c_str());
-      return kUsageError;
-    }
-    if (auto err = parseScript(scriptText, scriptName, &lines)) {
-      std::fprintf(stderr, "%s\n", err->message().c_str());
-      return kScriptError;
-    }
-  }
-
-  std::optional<Recording> replay;
-  if (!opt.replay.empty()) {
-    std::string why;
-    replay = Recording::read(opt.replay, &why);
-    if (!replay) {
-      std::fprintf(stderr, "parking: %s\n", why.c_str());
-      return kUsageError;
-    }
-    if (replay->version != PARKING_VERSION)
-      std::fprintf(stderr, "parking: recorded by version %s, played back by %s; it may differ\n",
-                   replay->version.c_str(), PARKING_VERSION);
-  }
-  std::ofstream recordOut;
-  if (!opt.record.empty()) {
-    recordOut.open(opt.record, std::ios::trunc);
-    if (!recordOut) {
-      std::fprintf(stderr, "parking: cannot write \"%s\"\n", opt.record.c_str());
-      return kUsageError;
-    }
-  }
+  RunInputs in;
+  if (auto code = readInputs(opt, in)) return *code;
+  std::optional<Recording>& replay = in.replay;
 
   std::filesystem::path dataDir = opt.dataDir.empty() ? playerDataFolder() : std::filesystem::path(opt.dataDir);
   // A replay starts from the recorded store and leaves the player's own progress alone.
@@ -371,7 +446,7 @@ int runApp(int argc, char** argv) {
   }
 
   // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
-  RunLog runLog(engine, *store, dataDir, std::move(recordOut), opt.record);
+  RunLog runLog(engine, *store, dataDir, std::move(in.record), opt.record);
   runLog.start(kept, (window->shows() || opt.hasScript) && !replay);
   RunParts parts = modules.parts();
   parts.tap = &runLog;
@@ -380,56 +455,8 @@ int runApp(int argc, char** argv) {
   GameLoop loop(engine, *window, parts);
   runLog.attach(loop);
 
-  int code = kOk;
-  bool scriptQuit = false;
-  try {
-    if (replay) {
-      loop.endAfter(replay->lastTick());
-      while (loop.frame()) {
-      }
-      nlohmann::json reached = Recording::state(engine, loop.ticks(), store->all());
-      std::cout << reached.dump() << std::endl;
-      if (!replay->endTick) {
-        // Cut short (a killed run, a copy broken off): played as far as it goes, checked against nothing.
-        std::fprintf(stderr, "parking: the recording has no end line (cut short?); played to its last event, "
-                             "with no recorded state to compare\n");
-        code = kReplayDiffers;
-      } else if (replay->endState) {
-        std::string why = Recording::differences(*replay->endState, reached);
-        if (!why.empty()) {
-          std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
-          code = kReplayDiffers;
-        }
-      }
-    } else if (opt.hasScript) {
-      ScriptRunner runner(loop, std::cout);
-      if (auto err = runner.run(lines, scriptName)) {
-        std::fprintf(stderr, "%s\n", err->message().c_str());
-        code = kScriptError;
-      }
-      scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
-    }
-    // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window->shows() && !replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
-  } catch (const ContentError& e) {
-    std::fprintf(stderr, "parking: bad content: %s\n", e.what());
-    code = kContentError;
-  }
-  // What could not be saved is said, and the run does not pass for a success.
-  auto reason = [](std::string notice) {  // "X is not being saved: why. Retrying." -> "why"
-    notice.erase(0, notice.find(": ") == std::string::npos ? 0 : notice.find(": ") + 2);
-    for (const char* tail : {" Retrying.", "."})
-      if (notice.size() >= std::strlen(tail) && notice.ends_with(tail)) notice.resize(notice.size() - std::strlen(tail));
-    return notice;
-  };
-  if (!store->finish()) {
-    std::fprintf(stderr, "parking: progress was not saved: %s\n", reason(store->notice()).c_str());
-    if (code == kOk) code = kNotSaved;
-  }
-  if (!engine.preferences().finish()) {
-    std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(engine.preferences().notice()).c_str());
-    if (code == kOk) code = kNotSaved;
-  }
+  int code = play(opt, in, loop, *store);
+  code = saved(code, *store, engine.preferences());
   if (!runLog.finish() && code == kOk) code = kNotSaved;
   return code;
 }

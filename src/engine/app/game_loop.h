@@ -33,6 +33,7 @@ class GameLoop : public ScriptHost {
   // As the player's F11, recorded with the run; false with no window to show.
   bool toggleFullscreen(std::string* why) override;
   Engine& engine() override { return engine_; }
+  Window& window() { return window_; }
   const RunParts& runParts() const override { return parts; }
 
   // Ticks run since launch.
