@@ -4,6 +4,7 @@
 #include "engine/app/recording.h"
 
 #include "engine/core/tick_clock.h"
+#include "game/state/parking_mode.h"
 #include "gameplay/gameplay_world.h"
 #include "stepped_window.h"
 
@@ -65,6 +66,31 @@ TEST_F(Meter, CompletesAfterTheSameTicksAtAnyDrawnFrameRate) {
     // Full after 201 held ticks, the panel in the tick after: 202 ticks, 3.37 s of real time.
     EXPECT_EQ(completedAt, 202);
     EXPECT_NEAR(window.drawn, 202.0 * fps / 60, 3.0);
+  }
+}
+
+TEST_F(Meter, ALevelLeftInTheBackgroundWaitsPausedAndAReplayPausesItToo) {
+  engine::Recording recorded;
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replayed" : "live");
+    play(45);
+    SteppedWindow window(1.0 / 60);
+    GameLoop loop(world.engine(), window);
+    TakenEvents taken;
+    if (replay) loop.parts.source = &recorded;
+    else loop.parts.tap = &taken;
+    for (int i = 0; i < 10; ++i) loop.frame();
+    ASSERT_FALSE(shown("pasuePanel"));
+    if (!replay) {
+      window.hidden = true;
+      for (int i = 0; i < 5; ++i) loop.frame();
+      EXPECT_EQ(loop.ticks(), 10) << "no ticks while away";
+      window.hidden = false;
+    }
+    for (int i = 0; i < 5; ++i) loop.frame();
+    EXPECT_TRUE(shown("pasuePanel"));
+    EXPECT_FLOAT_EQ(timeScale(), frozenTimeScale);
+    for (auto& [tick, e] : taken.events) recorded.events.push_back({tick, e});
   }
 }
 

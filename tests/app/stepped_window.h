@@ -18,6 +18,7 @@ class SteppedWindow final : public engine::Window {
   engine::FrameView lastView;  // what the last drawn frame was asked to show
   std::function<void()> onRender;  // sees the scene as drawn
   double step_;
+  bool hidden = false;  // minimised
 
   bool pump(std::vector<engine::InputEvent>& out) override {
     out.insert(out.end(), queued.begin(), queued.end());
@@ -25,7 +26,7 @@ class SteppedWindow final : public engine::Window {
     now_ += step_;
     return true;
   }
-  bool minimized() const override { return false; }
+  bool minimized() const override { return hidden; }
   double now() const override { return now_; }
   void render(const engine::FrameView& view) override {
     ++drawn;

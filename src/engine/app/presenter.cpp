@@ -200,20 +200,6 @@ class Presenter final : public Window {
     if (m == minimized_) return;
     minimized_ = m;
     sound_->pause(m);
-    if (m) pauseLevel();
-  }
-
-  // A level left in the background is paused there, so coming back does not crash the car.
-  void pauseLevel() {
-    Scene* scene = engine_.scene();
-    if (!scene) return;
-    for (uint32_t i : MenuFocus::reachable(*scene, engine_.ui())) {
-      const std::string& b = scene->data(i).button->binding;
-      if (b.size() > 6 && b.compare(b.size() - 6, 6, ".pause") == 0) {
-        scene->press(i);
-        return;
-      }
-    }
   }
 
   void readDrawable() {

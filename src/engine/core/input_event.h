@@ -34,6 +34,7 @@ struct InputEvent {
     Drive,        // a script holds the driving controls: drive; all zero lets go
     Store,        // a script writes text = key, code = value
     Teleport,     // a script puts object text at at3, heading value
+    Away,         // the window went to the background (minimised, a hidden tab): play pauses
   };
   Kind kind = Kind::Screen;
   int64_t id = 0;
