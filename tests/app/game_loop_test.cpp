@@ -85,6 +85,7 @@ TEST_F(Meter, ALevelLeftInTheBackgroundWaitsPausedAndAReplayPausesItToo) {
       window.hidden = true;
       for (int i = 0; i < 5; ++i) loop.frame();
       EXPECT_EQ(loop.ticks(), 10) << "no ticks while away";
+      EXPECT_TRUE(shown("pasuePanel")) << "paused while away";
       window.hidden = false;
     }
     for (int i = 0; i < 5; ++i) loop.frame();

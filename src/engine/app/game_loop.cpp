@@ -18,12 +18,13 @@ bool GameLoop::frame() {
   double real = now - last_;
   last_ = now;
   if (window_.minimized()) {
-    // A level left in the background waits on its pause panel: an event of the next tick, so
-    // a replay pauses where the run did.
-    if (!wasMinimized_) {
+    // A level left in the background waits there on its pause panel at once; posted as the
+    // next tick's event, so a replay pauses where the run did (and a replay's viewer leaving
+    // changes nothing).
+    if (!wasMinimized_ && !parts.source) {
       InputEvent away;
       away.kind = InputEvent::Kind::Away;
-      pending_.push_back(away);
+      post(away);
     }
     // The time away is not owed to the game.
     wasMinimized_ = true;
