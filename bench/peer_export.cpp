@@ -81,20 +81,15 @@ int main(int argc, char** argv) {
   Modules modules = createModules(engine, registry, false);
   engine.loadNow(0);
   NullWindow window;
-  GameLoop loop(engine, window);
-  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
-  auto frame = [&] { return loop.tick(); };
-  ScriptHost host;
-  host.engine = &engine;
-  host.runFrame = frame;
-  host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
-  host.post = [&](const InputEvent& e) { loop.post(e); };
+  RunParts adsOnly;  // the ads tick as in the game; nothing else is over it
+  adsOnly.ads = modules.ads;
+  GameLoop loop(engine, window, adsOnly);
   std::ifstream in(argv[1]);
   std::stringstream text;
   text << in.rdbuf();
   std::vector<ScriptLine> lines;
   std::ostringstream sink;
-  ScriptRunner runner(host, sink);
+  ScriptRunner runner(loop, sink);
   auto err = parseScript(text.str(), argv[1], &lines);
   if (!err) err = runner.run(lines, argv[1]);
   if (err) {
@@ -146,7 +141,7 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < moving.size(); ++k) tracks.push_back(json::array());
   int frames = int(seconds * 60);
   for (int f = 0; f < frames; ++f) {
-    frame();
+    loop.tick();
     camFrames.push_back({vec(scene.worldPosition(*cam) - origin), quat(scene.worldRotation(*cam))});
     for (size_t k = 0; k < moving.size(); ++k)
       tracks[k].push_back({vec(scene.worldPosition(moving[k]) - origin), quat(scene.worldRotation(moving[k]))});

@@ -66,30 +66,28 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   } sceneEnd{engine};
   engine.loadNow(0);
   window->setPaced(false);
-  engine::GameLoop loop(engine, *window);
-  loop.everyTick = [&] { modules.update(float(engine::kTickSeconds)); };
+  engine::RunParts adsOnly;  // the ads tick as in the game; nothing else is over it
+  adsOnly.ads = modules.ads;
   // The first frame drawn of each new scene: its time shows whether the loading wait did the
   // building (meshes, textures, shadows) or left it to the player's first frame.
-  const void* shown = nullptr;
-  bool firstOfScene = false;
-  double firstFrameMs = 0;
-  auto frame = [&] {
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = loop.tick();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (firstOfScene) firstFrameMs = ms;
-    firstOfScene = engine.scene() != shown;
-    shown = engine.scene();
-    return ok;
-  };
-  engine::ScriptHost host;
-  host.engine = &engine;
-  host.runFrame = frame;
-  host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
-  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
+  struct TimedLoop final : engine::GameLoop {
+    using GameLoop::GameLoop;
+    const void* shown = nullptr;
+    bool firstOfScene = false;
+    double firstFrameMs = 0;
+    bool tick() override {
+      auto t0 = std::chrono::steady_clock::now();
+      bool ok = GameLoop::tick();
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (firstOfScene) firstFrameMs = ms;
+      firstOfScene = engine().scene() != shown;
+      shown = engine().scene();
+      return ok;
+    }
+  } loop(engine, *window, adsOnly);
   std::vector<engine::ScriptLine> lines;
   std::ostringstream out;
-  engine::ScriptRunner runner(host, out);
+  engine::ScriptRunner runner(loop, out);
   auto err = engine::parseScript(route, "route", &lines);
   if (!err) err = runner.run(lines, "route");
   if (err) {
@@ -107,7 +105,7 @@ void gameplayFrame(benchmark::State& state, const char* route) {
   bench::AllocCounts a1 = bench::allocCounts();
   // Ours: C++ new and ImGui; all: every malloc of the process, the GL driver's included.
   state.counters["allocs_ours"] = double(a1.ours - a0.ours) / double(std::max<int64_t>(frames, 1));
-  state.counters["first_frame_ms"] = firstFrameMs;
+  state.counters["first_frame_ms"] = loop.firstFrameMs;
   state.counters["allocs_all"] = double(a1.all - a0.all) / double(std::max<int64_t>(frames, 1));
 }
 // The menus' own timings: the splash and the full-screen ad that follows a level's choice.

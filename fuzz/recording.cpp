@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.engine().loadNow(0);
   engine::NullWindow window;
   engine::GameLoop loop{world.engine(), window};
-  loop.source = [&](int64_t tick, std::vector<engine::InputEvent>& out) { replay->eventsOf(tick, out); };
+  loop.parts.source = &*replay;
   loop.endAfter(std::min(replay->lastTick(), kTickBudget));
   while (loop.frame() && !world.engine().app().quitRequested) {
   }

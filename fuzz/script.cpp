@@ -19,21 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::TestWorld world;
   world.engine().loadNow(0);
   engine::NullWindow window;
-  engine::GameLoop loop{world.engine(), window};
-  engine::ScriptHost host;
-  host.engine = &world.engine();
-  host.runFrame = [&] { return loop.ticks() < kFrameBudget && !world.engine().app().quitRequested && loop.tick(); };
-  host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
-  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
-  host.screenshot = [](const std::string&, std::string* err) {
-    *err = "no frame";
-    return false;
-  };
-  host.storeValues = [&] {
-    return std::map<std::string, int32_t>(world.store().values.begin(), world.store().values.end());
-  };
+  // A few hundred ticks at most, however long the script waits.
+  struct BoundedLoop final : engine::GameLoop {
+    using GameLoop::GameLoop;
+    bool tick() override { return ticks() < kFrameBudget && !engine().app().quitRequested && GameLoop::tick(); }
+  } loop{world.engine(), window};
+  struct Host final : engine::RunHost {
+    test::TestWorld& world;
+    explicit Host(test::TestWorld& w) : world(w) {}
+    void frameDone() override {}
+    std::string saveBugReport(std::string*) override { return {}; }
+    std::map<std::string, int32_t> storeValues() override {
+      return std::map<std::string, int32_t>(world.store().values.begin(), world.store().values.end());
+    }
+  } host(world);
+  loop.parts.host = &host;
   std::ostringstream out;
-  engine::ScriptRunner runner(host, out);
+  engine::ScriptRunner runner(loop, out);
   (void)runner.run(lines, "fuzz");
   return 0;
 }

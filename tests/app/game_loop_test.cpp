@@ -1,7 +1,10 @@
 // The fixed game tick: real time in, whole ticks out, whatever the drawn frame rate.
 #include "engine/app/game_loop.h"
 
+#include "engine/app/recording.h"
+
 #include "engine/core/tick_clock.h"
+#include "game/state/parking_mode.h"
 #include "gameplay/gameplay_world.h"
 #include "stepped_window.h"
 
@@ -37,7 +40,17 @@ TEST(TickClockTest, RealTimeBecomesSixtyTicksASecondUpToFourAFrame) {
 
 using Meter = GameplayTest;
 
+// Looks at the start of each tick, as the tick's own modules do; it outlives the engine it watches.
+struct TickWatch final : engine::System {
+  std::function<void()> atTick;
+  void physicsUpdate(engine::Scene&, double) override {
+    if (atTick) atTick();
+  }
+};
+
 TEST_F(Meter, CompletesAfterTheSameTicksAtAnyDrawnFrameRate) {
+  static TickWatch watch;
+  world.engine().addSystem(&watch);
   for (int fps : {30, 60, 144}) {
     SCOPED_TRACE(fps);
     play(45);
@@ -45,13 +58,40 @@ TEST_F(Meter, CompletesAfterTheSameTicksAtAnyDrawnFrameRate) {
     SteppedWindow window(1.0 / fps);
     GameLoop loop(world.engine(), window);
     int64_t completedAt = 0;
-    loop.everyTick = [&] {
+    watch.atTick = [&] {
       if (!completedAt && shown("completepanel")) completedAt = loop.ticks();
     };
     while (!completedAt && loop.ticks() < 1000) loop.frame();
+    watch.atTick = nullptr;
     // Full after 201 held ticks, the panel in the tick after: 202 ticks, 3.37 s of real time.
     EXPECT_EQ(completedAt, 202);
     EXPECT_NEAR(window.drawn, 202.0 * fps / 60, 3.0);
+  }
+}
+
+TEST_F(Meter, ALevelLeftInTheBackgroundWaitsPausedAndAReplayPausesItToo) {
+  engine::Recording recorded;
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replayed" : "live");
+    play(45);
+    SteppedWindow window(1.0 / 60);
+    GameLoop loop(world.engine(), window);
+    TakenEvents taken;
+    if (replay) loop.parts.source = &recorded;
+    else loop.parts.tap = &taken;
+    for (int i = 0; i < 10; ++i) loop.frame();
+    ASSERT_FALSE(shown("pasuePanel"));
+    if (!replay) {
+      window.hidden = true;
+      for (int i = 0; i < 5; ++i) loop.frame();
+      EXPECT_EQ(loop.ticks(), 10) << "no ticks while away";
+      EXPECT_TRUE(shown("pasuePanel")) << "paused while away";
+      window.hidden = false;
+    }
+    for (int i = 0; i < 5; ++i) loop.frame();
+    EXPECT_TRUE(shown("pasuePanel"));
+    EXPECT_FLOAT_EQ(timeScale(), frozenTimeScale);
+    for (auto& [tick, e] : taken.events) recorded.events.push_back({tick, e});
   }
 }
 
@@ -126,6 +166,66 @@ TEST(GameLoopTest, AScriptTickIsOneTickOnASlowMachineToo) {
   int64_t before = loop.ticks();
   loop.frame();
   EXPECT_EQ(loop.ticks() - before, engine::TickClock::kMaxTicksPerFrame);
+}
+
+TEST(GameLoopTest, FunctionKeysWorkTheWindowAreRecordedAndReplayed) {
+  using engine::InputEvent;
+  using engine::Key;
+  auto press = [](Key k, InputEvent::Kind kind = InputEvent::Kind::KeyDown) {
+    InputEvent e;
+    e.kind = kind;
+    e.code = int32_t(k);
+    return e;
+  };
+  struct Seen {
+    bool overlay, helpers, report;
+    int fullscreen;
+  };
+  auto seen = [](TestWorld& world, GameLoop& loop, SteppedWindow& window) {
+    loop.frame();
+    return Seen{world.engine().preferences().get().frameOverlay, window.lastView.helpers, loop.bugReportRequested(),
+                window.fullscreenToggles};
+  };
+  struct Case {
+    Key key;
+    Seen after;
+  };
+  for (Case c : {Case{Key::FrameTimes, {true, false, false, 0}}, Case{Key::Helpers, {false, true, false, 0}},
+                 Case{Key::BugReport, {false, false, true, 0}}, Case{Key::Fullscreen, {false, false, false, 1}}}) {
+    SCOPED_TRACE(int(c.key));
+    engine::Recording recorded;
+    Seen live{}, replayed{};
+    {
+      TestWorld world(false);
+      world.loadJson(movingScene());
+      SteppedWindow window(1.0 / 60);
+      GameLoop loop(world.engine(), window);
+      TakenEvents taken;
+      loop.parts.tap = &taken;
+      loop.frame();
+      window.queued = {press(c.key), press(c.key, InputEvent::Kind::KeyUp)};
+      live = seen(world, loop, window);
+      // Above the game: the menus and the car never see them.
+      EXPECT_TRUE(world.engine().input().frameKeys().empty());
+      for (auto& [tick, e] : taken.events) recorded.events.push_back({tick, e});
+    }
+    ASSERT_EQ(recorded.events.size(), 2u);
+    {
+      TestWorld world(false);
+      world.loadJson(movingScene());
+      SteppedWindow window(1.0 / 60);
+      GameLoop loop(world.engine(), window);
+      loop.parts.source = &recorded;
+      loop.frame();
+      replayed = seen(world, loop, window);
+    }
+    for (const Seen& s : {live, replayed}) {
+      EXPECT_EQ(s.overlay, c.after.overlay);
+      EXPECT_EQ(s.helpers, c.after.helpers);
+      EXPECT_EQ(s.report, c.after.report);
+      EXPECT_EQ(s.fullscreen, c.after.fullscreen);
+    }
+  }
 }
 
 }  // namespace

@@ -183,8 +183,13 @@ TEST_F(Routing, ThePlayersSteeringChoiceReachesTheOnScreenWheel) {
 TEST_F(Routing, EventsOfAFrameWithoutATickBelongToTheNextTick) {
   play(45);
   window.step_ = 1.0 / 240;
-  std::vector<int64_t> ticksOfEvents;
-  loop.onEvent = [&](int64_t tick, const InputEvent&) { ticksOfEvents.push_back(tick); };
+  TakenEvents taken;
+  loop.parts.tap = &taken;
+  auto ticksOfEvents = [&] {
+    std::vector<int64_t> ticks;
+    for (auto& [tick, _] : taken.events) ticks.push_back(tick);
+    return ticks;
+  };
   while (true) {
     int64_t before = loop.ticks();
     loop.frame();
@@ -194,9 +199,9 @@ TEST_F(Routing, EventsOfAFrameWithoutATickBelongToTheNextTick) {
   int64_t before = loop.ticks();
   loop.frame();
   ASSERT_EQ(loop.ticks(), before) << "the test wants a frame with no tick";
-  EXPECT_TRUE(ticksOfEvents.empty());
+  EXPECT_TRUE(ticksOfEvents().empty());
   loop.tick();
-  EXPECT_EQ(ticksOfEvents, std::vector<int64_t>{before + 1});
+  EXPECT_EQ(ticksOfEvents(), std::vector<int64_t>{before + 1});
   EXPECT_EQ(throttle(), 1);
 }
 

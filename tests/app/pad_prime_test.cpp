@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/app/pad_prime.h"
+#include "engine/os/pad_prime.h"
 #include "engine/ui/stick_keys.h"
 
 namespace pk::engine {

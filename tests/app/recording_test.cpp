@@ -25,7 +25,8 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
     return e;
   };
   InputEvent screen = ev(K::Screen), down = ev(K::PointerDown), axis = ev(K::PadAxis), drive = ev(K::Drive),
-             store = ev(K::Store), tele = ev(K::Teleport), key = ev(K::KeyDown), gone = ev(K::PadRemoved);
+             store = ev(K::Store), tele = ev(K::Teleport), key = ev(K::KeyDown), gone = ev(K::PadRemoved),
+             fkey = ev(K::KeyDown), away = ev(K::Away);
   screen.at = {800, 600};
   down.id = 0x7fffffffffffLL;
   down.at = {0.1f, 1.0f / 3};
@@ -40,8 +41,9 @@ TEST(RecordingTest, EveryEventKindComesBackBitForBit) {
   tele.value = -179.99f;
   key.code = int32_t(Key::Back);
   gone.device = 3;
+  fkey.code = int32_t(Key::BugReport);
   int64_t tick = 1;
-  for (const InputEvent& e : {screen, down, axis, drive, store, tele, key, gone}) r.events.push_back({tick++, e});
+  for (const InputEvent& e : {screen, down, axis, drive, store, tele, key, gone, fkey, away}) r.events.push_back({tick++, e});
   r.endTick = 99;
   r.endState = nlohmann::json{{"tick", 99}, {"scene", "Road"}, {"store", {{"lv3", 1}}}};
 

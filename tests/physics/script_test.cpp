@@ -27,12 +27,7 @@ struct ScriptFixture : ::testing::Test {
   std::vector<json> run(const std::string& text) {
     std::vector<engine::ScriptLine> lines;
     EXPECT_FALSE(engine::parseScript(text, "test", &lines));
-    engine::ScriptHost host;
-    host.engine = &world.engine();
-    host.runFrame = [&] { return loop.tick(); };
-    host.now = [&] { return double(loop.ticks()) * engine::kTickSeconds; };
-    host.post = [&](const engine::InputEvent& e) { loop.post(e); };
-    engine::ScriptRunner runner(host, out);
+    engine::ScriptRunner runner(loop, out);
     auto err = runner.run(lines, "test");
     EXPECT_FALSE(err) << (err ? err->message() : "");
     std::vector<json> printed;
@@ -89,12 +84,13 @@ TEST_F(ScriptFixture, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
 
 TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
   world.loadJson({{"name", "Test"}, {"objects", json::array({{{"name", "car3"}}})}});
-  engine::ScriptHost host;
-  host.engine = &world.engine();
-  host.runFrame = [&] { return loop.tick(); };
-  host.post = [&](const engine::InputEvent& e) { loop.post(e); };
-  // A key another program left in the file, not UTF-8.
-  host.storeValues = [] { return std::map<std::string, int32_t>{{"lv1", 1}, {"bad\xff", 2}}; };
+  struct Host final : engine::RunHost {
+    void frameDone() override {}
+    std::string saveBugReport(std::string*) override { return {}; }
+    // A key another program left in the file, not UTF-8.
+    std::map<std::string, int32_t> storeValues() override { return {{"lv1", 1}, {"bad\xff", 2}}; }
+  } host;
+  loop.parts.host = &host;
   struct Case {
     const char* line;
     const char* error;  // empty: runs
@@ -111,7 +107,7 @@ TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
     SCOPED_TRACE(c.line);
     std::vector<engine::ScriptLine> lines;
     ASSERT_FALSE(engine::parseScript(c.line, "t", &lines));
-    auto err = engine::ScriptRunner(host, out).run(lines, "t");
+    auto err = engine::ScriptRunner(loop, out).run(lines, "t");
     if (*c.error) {
       ASSERT_TRUE(err);
       EXPECT_NE(err->reason.find(c.error), std::string::npos) << err->reason;
@@ -126,7 +122,7 @@ TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
   std::vector<engine::ScriptLine> lines;
   ASSERT_FALSE(engine::parseScript("print\nprint car3\n", "t", &lines));
   out.str("");
-  EXPECT_FALSE(engine::ScriptRunner(host, out).run(lines, "t"));
+  EXPECT_FALSE(engine::ScriptRunner(loop, out).run(lines, "t"));
   std::istringstream in(out.str());
   std::string scene, object;
   std::getline(in, scene);

@@ -1,7 +1,5 @@
 #include "engine/app/app.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -14,10 +12,8 @@
 #include "engine/app/bug_report.h"
 #include "engine/app/crash_replay.h"
 #include "engine/app/engine_components.h"
-#include "engine/app/free_memory.h"
 #include "engine/app/game_loop.h"
 #include "engine/app/ghost_run.h"
-#include "engine/app/main_loop.h"
 #include "engine/app/modules.h"
 #include "engine/app/null_window.h"
 #ifdef __EMSCRIPTEN__
@@ -29,6 +25,9 @@
 #include "engine/app/window.h"
 #include "engine/core/bounded_read.h"
 #include "engine/core/log.h"
+#include "engine/os/data_folder.h"
+#include "engine/os/free_memory.h"
+#include "engine/os/main_loop.h"
 
 namespace pk::engine {
 
@@ -129,13 +128,6 @@ bool readScript(const std::string& path, std::string* text, std::string* why) {
   return true;
 }
 
-std::filesystem::path defaultDataDir() {
-  char* p = SDL_GetPrefPath("parking", "parking");
-  std::filesystem::path dir = p ? p : ".";
-  SDL_free(p);
-  return dir;
-}
-
 std::string timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -145,60 +137,208 @@ std::string timestamp() {
   return buf;
 }
 
-}  // namespace
-
-int runApp(int argc, char** argv) {
-  Options opt;
-  if (auto code = parse(argc, argv, opt)) return *code;
-
-  // Read the script first: a missing file is the caller's mistake, not the game's.
-  std::string scriptText, scriptName = opt.script;
+// What a run reads before it starts: its script, the recording it replays, the file it records to.
+struct RunInputs {
+  std::string scriptName;
   std::vector<ScriptLine> lines;
+  std::optional<Recording> replay;
+  std::ofstream record;
+};
+
+// Reads them, first of all: a missing file is the caller's mistake, not the game's. An exit
+// code when one cannot be had.
+std::optional<int> readInputs(const Options& opt, RunInputs& in) {
+  std::string scriptText;
+  in.scriptName = opt.script;
   if (opt.hasScript) {
     std::string why;
-    if (opt.script == "-") scriptName = "<stdin>";
+    if (opt.script == "-") in.scriptName = "<stdin>";
     if (!readScript(opt.script, &scriptText, &why)) {
       std::fprintf(stderr, "parking: cannot read script \"%s\": %s\n", opt.script.c_str(), why.c_str());
       return kUsageError;
     }
-    if (auto err = parseScript(scriptText, scriptName, &lines)) {
+    if (auto err = parseScript(scriptText, in.scriptName, &in.lines)) {
       std::fprintf(stderr, "%s\n", err->message().c_str());
       return kScriptError;
     }
   }
 
-  std::optional<Recording> replay;
   if (!opt.replay.empty()) {
     std::string why;
-    replay = Recording::read(opt.replay, &why);
-    if (!replay) {
+    in.replay = Recording::read(opt.replay, &why);
+    if (!in.replay) {
       std::fprintf(stderr, "parking: %s\n", why.c_str());
       return kUsageError;
     }
-    if (replay->version != PARKING_VERSION)
+    if (in.replay->version != PARKING_VERSION)
       std::fprintf(stderr, "parking: recorded by version %s, played back by %s; it may differ\n",
-                   replay->version.c_str(), PARKING_VERSION);
+                   in.replay->version.c_str(), PARKING_VERSION);
   }
-  std::ofstream recordOut;
   if (!opt.record.empty()) {
-    recordOut.open(opt.record, std::ios::trunc);
-    if (!recordOut) {
+    in.record.open(opt.record, std::ios::trunc);
+    if (!in.record) {
       std::fprintf(stderr, "parking: cannot write \"%s\"\n", opt.record.c_str());
       return kUsageError;
     }
   }
-  // A recording that stops reaching its file (a full disk) is said once and fails the run.
-  bool recordFailed = false;
-  auto flushRecord = [&] {
-    if (opt.record.empty() || recordFailed) return;
-    recordOut.flush();
-    if (recordOut) return;
-    recordFailed = true;
-    std::fprintf(stderr, "parking: cannot write the recording \"%s\": %s\n", opt.record.c_str(),
-                 std::strerror(errno));
-  };
 
-  std::filesystem::path dataDir = opt.dataDir.empty() ? defaultDataDir() : std::filesystem::path(opt.dataDir);
+  return std::nullopt;
+}
+
+// The run's own record: its input, to --record's file and kept for bug reports; the reports
+// themselves (F9 and a script's bugreport); the store as scripts print it.
+class RunLog final : public InputTap, public RunHost {
+ public:
+  // `record` is --record's file (closed: none), at `recordPath`.
+  RunLog(Engine& engine, StoreHandle& store, std::filesystem::path dataDir, std::ofstream record, std::string recordPath)
+      : engine_(engine), store_(store), dataDir_(std::move(dataDir)), path_(std::move(recordPath)), out_(std::move(record)) {}
+
+  // What the run starts from; `keep`: the whole run is kept for a bug report.
+  void start(Recording kept, bool keep) {
+    kept_ = std::move(kept);
+    keep_ = keep;
+  }
+  void attach(GameLoop& loop) {
+    loop_ = &loop;
+    if (out_.is_open()) out_ << kept_.headerLine().dump() << "\n";
+  }
+
+  void took(int64_t tick, const InputEvent& e) override {
+    if (out_.is_open()) out_ << Recording::eventLine(tick, e).dump() << "\n";
+    if (keep_ && kept_.events.size() >= Recording::kMaxEvents) {
+      keep_ = false;  // a report past the limit could not be played back
+      tooLong_ = true;
+      kept_.events.clear();
+      kept_.events.shrink_to_fit();
+      Log::write("this run is too long for a bug report (" + std::to_string(Recording::kMaxEvents) +
+                 " input events); F9 saves none from now on");
+    }
+    if (keep_) kept_.events.push_back({tick, e});
+  }
+
+  void frameDone() override {
+    flush();
+    if (loop_->bugReportRequested() && keep_) {
+      std::string why;
+      saveBugReport(&why);
+    }
+  }
+
+  std::string saveBugReport(std::string* why) override {
+    store_.commit();
+    if (tooLong_ || loop_->ticks() > Recording::kMaxTicks) {
+      *why = "this run is too long for a bug report";
+      return {};
+    }
+    Recording report = kept_;
+    report.endTick = loop_->ticks();
+    report.endState = Recording::state(engine_, loop_->ticks(), store_.all());
+    auto saved = pk::engine::saveBugReport(dataDir_, report, timestamp(), why);
+    if (!why->empty()) Log::write("bug report: " + *why);
+    if (saved) Log::write("bug report saved: " + saved->string());
+    return saved ? saved->string() : std::string();
+  }
+
+  std::map<std::string, int32_t> storeValues() override { return store_.all(); }
+
+  // The recording's end line; false when the recording did not all reach its file.
+  bool finish() {
+    if (out_.is_open()) out_ << Recording::endLine(loop_->ticks(), Recording::state(engine_, loop_->ticks(), store_.all())).dump() << "\n";
+    flush();
+    return !failed_;
+  }
+
+ private:
+  // A recording that stops reaching its file (a full disk) is said once and fails the run.
+  void flush() {
+    if (path_.empty() || failed_) return;
+    out_.flush();
+    if (out_) return;
+    failed_ = true;
+    std::fprintf(stderr, "parking: cannot write the recording \"%s\": %s\n", path_.c_str(), std::strerror(errno));
+  }
+
+  Engine& engine_;
+  StoreHandle& store_;
+  std::filesystem::path dataDir_;
+  GameLoop* loop_ = nullptr;
+  Recording kept_;
+  bool keep_ = false, tooLong_ = false, failed_ = false;
+  std::string path_;
+  std::ofstream out_;
+};
+
+}  // namespace
+
+// Plays the run as asked: the replay to its end, the script, then (windowed) the player's own
+// game until the window closes. The exit code so far.
+int play(const Options& opt, RunInputs& in, GameLoop& loop, StoreHandle& store) {
+  int code = kOk;
+  bool scriptQuit = false;
+  try {
+    if (in.replay) {
+      loop.endAfter(in.replay->lastTick());
+      while (loop.frame()) {
+      }
+      nlohmann::json reached = Recording::state(loop.engine(), loop.ticks(), store.all());
+      std::cout << reached.dump() << std::endl;
+      if (!in.replay->endTick) {
+        // Cut short (a killed run, a copy broken off): played as far as it goes, checked against nothing.
+        std::fprintf(stderr, "parking: the recording has no end line (cut short?); played to its last event, "
+                             "with no recorded state to compare\n");
+        code = kReplayDiffers;
+      } else if (in.replay->endState) {
+        std::string why = Recording::differences(*in.replay->endState, reached);
+        if (!why.empty()) {
+          std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
+          code = kReplayDiffers;
+        }
+      }
+    } else if (opt.hasScript) {
+      ScriptRunner runner(loop, std::cout);
+      if (auto err = runner.run(in.lines, in.scriptName)) {
+        std::fprintf(stderr, "%s\n", err->message().c_str());
+        code = kScriptError;
+      }
+      scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
+    }
+    // Windowed, the game goes on after the script until the player leaves, unless it quit.
+    if (loop.window().shows() && !in.replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "parking: bad content: %s\n", e.what());
+    code = kContentError;
+  }
+  return code;
+}
+
+// What could not be saved is said, and the run does not pass for a success.
+int saved(int code, StoreHandle& store, PreferencesFile& prefs) {
+  auto reason = [](std::string notice) {  // "X is not being saved: why. Retrying." -> "why"
+    notice.erase(0, notice.find(": ") == std::string::npos ? 0 : notice.find(": ") + 2);
+    for (const char* tail : {" Retrying.", "."})
+      if (notice.size() >= std::strlen(tail) && notice.ends_with(tail)) notice.resize(notice.size() - std::strlen(tail));
+    return notice;
+  };
+  if (!store.finish()) {
+    std::fprintf(stderr, "parking: progress was not saved: %s\n", reason(store.notice()).c_str());
+    if (code == kOk) code = kNotSaved;
+  }
+  if (!prefs.finish()) {
+    std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(prefs.notice()).c_str());
+    if (code == kOk) code = kNotSaved;
+  }
+  return code;
+}
+
+int runApp(int argc, char** argv) {
+  Options opt;
+  if (auto code = parse(argc, argv, opt)) return *code;
+
+  RunInputs in;
+  if (auto code = readInputs(opt, in)) return *code;
+  std::optional<Recording>& replay = in.replay;
+
+  std::filesystem::path dataDir = opt.dataDir.empty() ? playerDataFolder() : std::filesystem::path(opt.dataDir);
   // A replay starts from the recorded store and leaves the player's own progress alone.
   auto store = replay ? openMemoryStore(replay->store) : openStore(dataDir);
   // Full-screen ads close differently headless and windowed; a replay keeps the recorded way.
@@ -307,140 +447,19 @@ int runApp(int argc, char** argv) {
     return kContentError;
   }
 
-  GameLoop loop(engine, *window);
-  loop.everyTick = [&] { modules.update(float(kTickSeconds)); };
-  loop.overlay = [&](const InputEvent& e) { return modules.crash->input(e); };
-  loop.beforeDraw = [&](FrameView& view) {
-    if (!modules.crash->playing() || !engine.scene()) return;
-    modules.crash->apply(*engine.scene());
-    view.replayingCrash = true;
-    view.mark = modules.crash->contactPoint();
-  };
-  loop.afterDraw = [&] {
-    if (engine.scene()) modules.crash->restore(*engine.scene());
-  };
   // The window (and a script) keeps the whole run for a bug report; a replay has its file already.
-  bool keepForReports = (window->shows() || opt.hasScript) && !replay, reportTooLong = false;
-  if (recordOut) recordOut << kept.headerLine().dump() << "\n";
-  loop.onEvent = [&](int64_t tick, const InputEvent& e) {
-    if (recordOut) recordOut << Recording::eventLine(tick, e).dump() << "\n";
-    if (keepForReports && kept.events.size() >= Recording::kMaxEvents) {
-      keepForReports = false;  // a report past the limit could not be played back
-      reportTooLong = true;
-      kept.events.clear();
-      kept.events.shrink_to_fit();
-      Log::write("this run is too long for a bug report (" + std::to_string(Recording::kMaxEvents) +
-                 " input events); F9 saves none from now on");
-    }
-    if (keepForReports) kept.events.push_back({tick, e});
-  };
-  auto saveReport = [&](std::string* why) -> std::optional<std::filesystem::path> {
-    store->commit();
-    if (reportTooLong || loop.ticks() > Recording::kMaxTicks) {
-      *why = "this run is too long for a bug report";
-      return std::nullopt;
-    }
-    Recording report = kept;
-    report.endTick = loop.ticks();
-    report.endState = Recording::state(engine, loop.ticks(), store->all());
-    auto saved = saveBugReport(dataDir, report, timestamp(), why);
-    if (!why->empty()) Log::write("bug report: " + *why);
-    if (saved) Log::write("bug report saved: " + saved->string());
-    return saved;
-  };
-  loop.afterFrame = [&] {
-    flushRecord();
-    if (window->bugReportRequested() && keepForReports) {
-      std::string why;
-      saveReport(&why);
-    }
-  };
+  RunLog runLog(engine, *store, dataDir, std::move(in.record), opt.record);
+  runLog.start(kept, (window->shows() || opt.hasScript) && !replay);
+  RunParts parts = modules.parts();
+  parts.tap = &runLog;
+  parts.host = &runLog;
+  if (replay) parts.source = &*replay;
+  GameLoop loop(engine, *window, parts);
+  runLog.attach(loop);
 
-  int code = kOk;
-  bool scriptQuit = false;
-  try {
-    if (replay) {
-      loop.source = [&](int64_t tick, std::vector<InputEvent>& out) { replay->eventsOf(tick, out); };
-      loop.endAfter(replay->lastTick());
-      while (loop.frame()) {
-      }
-      nlohmann::json reached = Recording::state(engine, loop.ticks(), store->all());
-      std::cout << reached.dump() << std::endl;
-      if (!replay->endTick) {
-        // Cut short (a killed run, a copy broken off): played as far as it goes, checked against nothing.
-        std::fprintf(stderr, "parking: the recording has no end line (cut short?); played to its last event, "
-                             "with no recorded state to compare\n");
-        code = kReplayDiffers;
-      } else if (replay->endState) {
-        std::string why = Recording::differences(*replay->endState, reached);
-        if (!why.empty()) {
-          std::fprintf(stderr, "parking: the replay did not reach the recorded state: %s\n", why.c_str());
-          code = kReplayDiffers;
-        }
-      }
-    } else if (opt.hasScript) {
-      ScriptHost host;
-      host.engine = &engine;
-      host.runFrame = [&] { return loop.tick(); };
-      host.now = [&] { return double(loop.ticks()) * kTickSeconds; };
-      host.post = [&](const InputEvent& e) { loop.post(e); };
-      host.screenshot = [&](const std::string& path, std::string* err) { return loop.screenshot(path, err); };
-      host.toggleFullscreen = [&](std::string* err) {
-        if (!window->shows()) {
-          *err = "a headless run has no window";
-          return false;
-        }
-        window->toggleFullscreen();
-        return true;
-      };
-      host.storeValues = [&] { return store->all(); };
-      host.bugReport = [&](std::string* why) {
-        auto saved = saveReport(why);
-        return saved ? saved->string() : std::string();
-      };
-      host.visibleBanners = [&] { return modules.visibleBanners(); };
-      host.interstitialsShown = [&] { return modules.interstitialsShown(); };
-      // The autopilot's controls go in as a script's drive does: routed, recorded, replayable.
-      host.autopark = [&](double seconds) {
-        return modules.autopark(seconds, [&] { return loop.tick(); }, [&](const DriveInput& d) {
-          InputEvent e;
-          e.kind = InputEvent::Kind::Drive;
-          e.drive = d;
-          loop.post(e);
-        });
-      };
-      ScriptRunner runner(host, std::cout);
-      if (auto err = runner.run(lines, scriptName)) {
-        std::fprintf(stderr, "%s\n", err->message().c_str());
-        code = kScriptError;
-      }
-      scriptQuit = runner.quitCalled() || runner.gameEnded() || code != kOk;
-    }
-    // Windowed, the game goes on after the script until the player leaves, unless it quit.
-    if (window->shows() && !replay && !scriptQuit) runMainLoop([&] { return loop.frame(); });
-  } catch (const ContentError& e) {
-    std::fprintf(stderr, "parking: bad content: %s\n", e.what());
-    code = kContentError;
-  }
-  // What could not be saved is said, and the run does not pass for a success.
-  auto reason = [](std::string notice) {  // "X is not being saved: why. Retrying." -> "why"
-    notice.erase(0, notice.find(": ") == std::string::npos ? 0 : notice.find(": ") + 2);
-    for (const char* tail : {" Retrying.", "."})
-      if (notice.size() >= std::strlen(tail) && notice.ends_with(tail)) notice.resize(notice.size() - std::strlen(tail));
-    return notice;
-  };
-  if (!store->finish()) {
-    std::fprintf(stderr, "parking: progress was not saved: %s\n", reason(store->notice()).c_str());
-    if (code == kOk) code = kNotSaved;
-  }
-  if (!engine.preferences().finish()) {
-    std::fprintf(stderr, "parking: the settings were not saved: %s\n", reason(engine.preferences().notice()).c_str());
-    if (code == kOk) code = kNotSaved;
-  }
-  if (recordOut)
-    recordOut << Recording::endLine(loop.ticks(), Recording::state(engine, loop.ticks(), store->all())).dump() << "\n";
-  flushRecord();
-  if (recordFailed && code == kOk) code = kNotSaved;
+  int code = play(opt, in, loop, *store);
+  code = saved(code, *store, engine.preferences());
+  if (!runLog.finish() && code == kOk) code = kNotSaved;
   return code;
 }
 

@@ -258,6 +258,13 @@ void CrashReplay::aimCamera(Scene& scene) {
   }
 }
 
+void CrashReplay::beforeDraw(Scene& scene, FrameView& view) {
+  if (!playing_) return;
+  apply(scene);
+  view.replayingCrash = true;
+  view.mark = contactPoint();
+}
+
 void CrashReplay::apply(Scene& scene) {
   saved_.clear();
   if (!playing_ || &scene != scene_) return;

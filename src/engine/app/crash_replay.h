@@ -8,12 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/app/run_parts.h"
 #include "engine/core/engine.h"
 #include "engine/core/input_event.h"
 
 namespace pk::engine {
 
-class CrashReplay final : public System {
+class CrashReplay final : public System, public FrameOverlay {
  public:
   static constexpr int kBefore = 150;  // ticks shown before the contact: two and a half seconds
   static constexpr int kAfter = 30;    // and after it
@@ -33,7 +34,10 @@ class CrashReplay final : public System {
   void contact(uint32_t a, uint32_t b, Vec3 point);
   // An input event of the game: any press while replaying skips the rest, and is taken
   // (but for a script's tap, which goes on to the element it names).
-  bool input(const InputEvent& e);
+  bool input(const InputEvent& e) override;
+  // While playing, the frame shows the replayed moment with the contact marked.
+  void beforeDraw(Scene& scene, FrameView& view) override;
+  void afterDraw(Scene& scene) override { restore(scene); }
 
   // True while something covers the whole screen (a full-screen ad): the replay waits for it.
   std::function<bool()> covered;

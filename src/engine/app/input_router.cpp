@@ -84,6 +84,7 @@ void InputRouter::route(const InputEvent& e) {
     case K::Drive: scriptDrive_ = e.drive; break;
     case K::Store: engine_.store().setInt(e.text, e.code); break;
     case K::Teleport: teleport(e); break;
+    case K::Away: pauseLevel(); break;
   }
 }
 
@@ -91,6 +92,18 @@ void InputRouter::menu(MenuKey key) {
   // A full-screen ad is above every button (the held back key closes it, in settle).
   if (HouseAdService* ads = HouseAdService::current(); ads && ads->coversScreen()) return;
   engine_.input().pressKey(key);
+}
+
+void InputRouter::pauseLevel() {
+  Scene* scene = engine_.scene();
+  if (!scene) return;
+  for (uint32_t i : MenuFocus::reachable(*scene, engine_.ui())) {
+    const std::string& b = scene->data(i).button->binding;
+    if (b.size() > 6 && b.compare(b.size() - 6, 6, ".pause") == 0) {
+      scene->press(i);
+      return;
+    }
+  }
 }
 
 void InputRouter::teleport(const InputEvent& e) {

@@ -34,6 +34,8 @@ class InputRouter {
   void pointerMove(int64_t id, Vec2 p);
   void pointerUp(int64_t id, Vec2 p);
   void teleport(const InputEvent& e);
+  // A level in play presses its pause button, so coming back does not crash the car.
+  void pauseLevel();
   // A key that works the menus, for the engine's next tick; nothing under a full-screen ad.
   void menu(MenuKey key);
 

@@ -15,6 +15,14 @@
 
 namespace pk::engine {
 
+RunParts Modules::parts() const {
+  RunParts p;
+  p.overlay = crash;
+  p.ads = ads;
+  p.autopilot = autopilot;
+  return p;
+}
+
 Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   (void)registry;
   Modules m;
@@ -24,13 +32,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   AdService::install(ads.get());
   HouseAdService* a = ads.get();
   m.keep.push_back(ads);
-  m.onFrame = [a](float dt) { a->update(dt); };
-  m.banners = [a] {
-    std::vector<std::string> names;
-    for (BannerSlot s : a->visibleBanners()) names.emplace_back(bannerSlotName(s));
-    return names;
-  };
-  m.interstitials = [a] { return a->interstitialsShown(); };
+  m.ads = a;
 
   // The ghost car sheds its body and colliders before physics builds the scene's.
   auto ghost = std::make_unique<GhostRun>();
@@ -51,10 +53,7 @@ Modules createModules(Engine& engine, Registry& registry, bool windowed) {
   physics->onCollision.push_back([p = pilot.get(), &engine](uint32_t a, uint32_t b) {
     if (engine.scene()) p->collision(*engine.scene(), a, b);
   });
-  m.autopark = [p = pilot.get(), &engine](double seconds, const std::function<bool()>& runFrame,
-                                          const std::function<void(const DriveInput&)>& hold) {
-    return p->drive(engine, runFrame, hold, seconds);
-  };
+  m.autopilot = pilot.get();
   m.keep.push_back(pilot);
   PhysicsWorld* physicsWorld = physics.get();
   m.systems.push_back(std::move(physics));

@@ -1,11 +1,11 @@
 #pragma once
 // The engine modules that follow each scene (physics, vehicles, traffic, ads...), created
 // once per run and handed to the engine in the order they run in a frame.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/app/run_parts.h"
 #include "engine/core/engine.h"
 
 namespace pk::engine {
@@ -18,22 +18,13 @@ struct Modules {
   // Anything else a module needs kept alive for the run.
   std::vector<std::shared_ptr<void>> keep;
 
-  // Hooks of the full-screen ad that sits above the game; its taps and back key go through
-  // the input router.
-  std::function<void(float)> onFrame;           // seconds of one tick, every tick, clock scale or not
-  std::function<std::vector<std::string>()> banners;
-  std::function<int()> interstitials;
-  CrashReplay* crash = nullptr;  // the crash shown again before the fail panel
-  GhostRun* ghost = nullptr;     // the best run of a level, driven alongside
-  // Parks the current level's car (the autopilot): ticks run through `runFrame`, the
-  // controls are held through `hold`.
-  std::function<std::string(double seconds, const std::function<bool()>& runFrame,
-                            const std::function<void(const DriveInput&)>& hold)>
-      autopark;
+  HouseAdService* ads = nullptr;  // banners and the full-screen ad above the game
+  CrashReplay* crash = nullptr;   // the crash shown again before the fail panel
+  GhostRun* ghost = nullptr;      // the best run of a level, driven alongside
+  autopilot::Autopilot* autopilot = nullptr;  // parks the current level's car
 
-  void update(float tickDt) { if (onFrame) onFrame(tickDt); }
-  std::vector<std::string> visibleBanners() { return banners ? banners() : std::vector<std::string>{}; }
-  int interstitialsShown() { return interstitials ? interstitials() : 0; }
+  // What a game loop reaches of them: the crash replay over the game, the ads, the autopilot.
+  RunParts parts() const;
 };
 
 // Builds the modules and registers them with the engine. `windowed` is false for

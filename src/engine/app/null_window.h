@@ -19,7 +19,6 @@ class NullWindow final : public Window {
     if (error) *error = "a headless run has no frame to save";
     return false;
   }
-  bool bugReportRequested() override { return false; }
   void setPaced(bool) override {}
   bool shows() const override { return false; }
 

@@ -14,7 +14,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kKinds[] = {"screen", "down", "move", "up", "key", "keyup", "axis",
-                                  "button", "buttonup", "padgone", "drive", "store", "teleport"};
+                                  "button", "buttonup", "padgone", "drive", "store", "teleport", "away"};
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 
 json vec3(Vec3 v) { return json::array({v.x, v.y, v.z}); }

@@ -12,12 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/run_parts.h"
 #include "engine/core/engine.h"
 #include "engine/core/input_event.h"
 
 namespace pk::engine {
 
-class Recording {
+class Recording final : public InputSource {
  public:
   struct Entry {
     int64_t tick;
@@ -56,7 +57,7 @@ class Recording {
   static constexpr int kMaxDepth = 64;                      // arrays and objects in one line
 
   // The events of one tick, appended to `out` (ticks must be asked for in order).
-  void eventsOf(int64_t tick, std::vector<InputEvent>& out);
+  void eventsOf(int64_t tick, std::vector<InputEvent>& out) override;
   // The last tick a replay runs: the recorded end, or the last event's tick.
   int64_t lastTick() const;
 

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ads/house_ad_service.h"
+#include "engine/autopilot/autopilot.h"
+#include "engine/core/tick_clock.h"
+
 namespace pk::engine {
 
 using json = nlohmann::ordered_json;
@@ -87,7 +91,7 @@ std::optional<double> toNum(const std::string& s) {
 
 bool ScriptRunner::frames(int n) {
   for (int i = 0; i < n; ++i) {
-    if (!host_.runFrame()) {
+    if (!host_.tick()) {
       ended_ = true;
       return false;
     }
@@ -110,7 +114,7 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
   const std::string& cmd = w[0];
   size_t args = w.size() - 1;
   auto usage = [&](const char* form) { return std::string("usage: ") + form; };
-  Engine& eng = *host_.engine;
+  Engine& eng = host_.engine();
   auto object = [&](const std::string& name) -> SceneObject {
     return eng.scene() ? eng.scene()->findPath(name, false) : SceneObject();
   };
@@ -126,8 +130,9 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     if (args != 1) return usage("wait SECONDS");
     auto s = toNum(w[1]);
     if (!s || *s < 0 || *s > 1e6) return "wait needs a number of seconds, 0 or more";
-    double start = host_.now();
-    while (host_.now() - start < *s - 1e-9)
+    auto now = [&] { return double(host_.ticks()) * kTickSeconds; };
+    double start = now();
+    while (now() - start < *s - 1e-9)
       if (!frames(1)) break;
     return std::nullopt;
   }
@@ -169,7 +174,7 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     if (w[1] == "f11") {
       if (args == 2) return usage("key f11");
       std::string err;
-      if (!host_.toggleFullscreen || !host_.toggleFullscreen(&err))
+      if (!host_.toggleFullscreen(&err))
         return "key f11: " + (err.empty() ? std::string("not available") : err);
       frames(1);
       return std::nullopt;
@@ -251,14 +256,21 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
     if (args > 1) return usage("autopark [SECONDS]");
     auto s = args == 1 ? toNum(w[1]) : std::optional<double>(120);
     if (!s || *s <= 0 || *s > 1e5) return "autopark needs a number of seconds above 0";
-    if (!host_.autopark) return std::string("autopark is not available");
-    out_ << host_.autopark(*s) << "\n";
+    autopilot::Autopilot* pilot = host_.runParts().autopilot;
+    if (!pilot) return std::string("autopark is not available");
+    // Its controls go in as a script's drive does: routed, recorded, replayable.
+    out_ << pilot->drive(host_.engine(), [&] { return host_.tick(); }, [&](const DriveInput& d) {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Drive;
+      e.drive = d;
+      host_.post(e);
+    }, *s) << "\n";
     return std::nullopt;
   }
   if (cmd == "screenshot") {
     if (args != 1) return usage("screenshot FILE");
     std::string err;
-    if (!host_.screenshot || !host_.screenshot(w[1], &err))
+    if (!host_.screenshot(w[1], &err))
       return "screenshot: " + (err.empty() ? std::string("not available") : err);
     return std::nullopt;
   }
@@ -282,7 +294,8 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
   if (cmd == "bugreport") {
     if (args != 0) return usage("bugreport");
     std::string why;
-    std::string path = host_.bugReport ? host_.bugReport(&why) : std::string();
+    RunHost* run = host_.runParts().host;
+    std::string path = run ? run->saveBugReport(&why) : std::string();
     if (path.empty()) return "bugreport: the report could not be saved" + (why.empty() ? "" : ": " + why);
     out_ << json{{"bugReport", path}}.dump() << "\n";
     return std::nullopt;
@@ -296,27 +309,27 @@ std::optional<std::string> ScriptRunner::execute(const ScriptLine& line) {
 }
 
 std::string ScriptRunner::printScene() {
-  Engine& eng = *host_.engine;
+  Engine& eng = host_.engine();
   json j;
   j["frame"] = eng.clock().frameCount();
   j["scene"] = eng.activeName();
   j["buildIndex"] = eng.activeBuildIndex();
   j["timeScale"] = round4(eng.clock().timeScale());
   json store = json::object();
-  if (host_.storeValues)
-    for (auto& [k, v] : host_.storeValues()) store[k] = v;
+  const RunParts& parts = host_.runParts();
+  if (parts.host)
+    for (auto& [k, v] : parts.host->storeValues()) store[k] = v;
   j["store"] = store;
   json banners = json::array();
-  if (host_.visibleBanners)
-    for (auto& b : host_.visibleBanners()) banners.push_back(b);
-  j["ads"] = {{"banners", banners},
-              {"interstitials", host_.interstitialsShown ? host_.interstitialsShown() : 0}};
+  if (parts.ads)
+    for (BannerSlot b : parts.ads->visibleBanners()) banners.push_back(std::string(bannerSlotName(b)));
+  j["ads"] = {{"banners", banners}, {"interstitials", parts.ads ? parts.ads->interstitialsShown() : 0}};
   if (!eng.app().notice.empty()) j["notice"] = eng.app().notice;
   return line(j);
 }
 
 std::string ScriptRunner::printObject(SceneObject o) {
-  Engine& eng = *host_.engine;
+  Engine& eng = host_.engine();
   const ObjectData& d = *eng.scene()->resolve(o);
   json j;
   j["name"] = d.name;
@@ -337,7 +350,7 @@ std::string ScriptRunner::printObject(SceneObject o) {
 }
 
 std::string ScriptRunner::listObjects(const std::string* below) {
-  Engine& eng = *host_.engine;
+  Engine& eng = host_.engine();
   Scene& sc = *eng.scene();
   json arr = json::array();
   std::vector<uint32_t> ids;

@@ -1,13 +1,13 @@
 #pragma once
 // The script runner: one command a line, driving the game frame by frame. End-to-end
 // tests and bug reports use it, so its errors and output format stay exact.
-#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/app/run_parts.h"
 #include "engine/core/engine.h"
 #include "engine/core/input_event.h"
 
@@ -31,29 +31,30 @@ struct ScriptError {
 std::optional<ScriptError> parseScript(const std::string& text, const std::string& file,
                                        std::vector<ScriptLine>* out);
 
-// What the runner needs of the running game.
-struct ScriptHost {
-  Engine* engine = nullptr;
+// What the runner needs of the running game: the game loop (a benchmark wraps it to time
+// each tick).
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+  virtual Engine& engine() = 0;
+  // The run's parts beyond the engine: the store and bug reports, ads, the autopilot.
+  virtual const RunParts& runParts() const = 0;
   // Runs until one more game tick has passed (windowed: drawing frames meanwhile). False
   // once the game has ended (quit or window closed).
-  std::function<bool()> runFrame;
-  // Game seconds so far (ticks / 60); used by `wait`.
-  std::function<double()> now;
-  // An input event of the next tick (taps, the back key, driving, store writes, teleports).
-  std::function<void(const InputEvent&)> post;
-  std::function<bool(const std::string&, std::string*)> screenshot;
-  std::function<std::map<std::string, int32_t>()> storeValues;
-  // Saves a bug report of the run so far, as F9 does; its path, or empty when it failed.
-  std::function<std::string(std::string* why)> bugReport;  // the path, or empty and why not
-  std::function<std::vector<std::string>()> visibleBanners;
-  std::function<int()> interstitialsShown;
-  std::function<bool(std::string*)> toggleFullscreen;  // F11; false (and why) with no window
-  std::function<std::string(double)> autopark;  // parks the level's car; one JSON line
+  virtual bool tick() = 0;
+  // Game ticks so far (60 a second of game time); `wait` counts by them.
+  virtual int64_t ticks() const = 0;
+  // An input event of the next tick (taps, keys, driving, store writes, teleports).
+  virtual void post(const InputEvent& e) = 0;
+  // Saves the frame as shown; false and why not.
+  virtual bool screenshot(const std::string& path, std::string* why) = 0;
+  // F11, as the player's key; false and why not where there is no window.
+  virtual bool toggleFullscreen(std::string* why) = 0;
 };
 
 class ScriptRunner {
  public:
-  ScriptRunner(ScriptHost host, std::ostream& out) : host_(std::move(host)), out_(out) {}
+  ScriptRunner(ScriptHost& host, std::ostream& out) : host_(host), out_(out) {}
   // Runs every command; returns the first error, if any. Stops early when the game ends.
   std::optional<ScriptError> run(const std::vector<ScriptLine>& lines, const std::string& file);
   bool gameEnded() const { return ended_; }
@@ -66,7 +67,7 @@ class ScriptRunner {
   std::string printObject(SceneObject o);
   std::string listObjects(const std::string* below);
 
-  ScriptHost host_;
+  ScriptHost& host_;
   std::ostream& out_;
   bool ended_ = false;
   bool quit_ = false;

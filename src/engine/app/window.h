@@ -1,6 +1,7 @@
 #pragma once
-// The game window: input events in, frames out. Built on SDL2 and OpenGL; NullWindow
-// stands in for it in headless runs.
+// The game window as the loop sees it: input events in, frames out. Window::open gives the
+// engine's presenter (presenter.cpp) drawing over the OS backend (engine/os/backend.h);
+// NullWindow stands in for both in headless runs.
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct FrameView {
   std::optional<Vec3> mark;      // a point to mark in the world: where the crash happened
   bool steerButtons = false;  // the wheel is drawn as left/right buttons (the player's choice)
   int steerHeld = 0;          // which of them is held: -1 left, 1 right
+  bool helpers = false;       // the behaviours' helper lines over the scene (F4)
 };
 
 class Window {
@@ -37,12 +39,10 @@ class Window {
   virtual double now() const = 0;
   // Draws the current scene, its UI and overlays, and presents the frame; never faster than the display.
   virtual void render(const FrameView& view) = 0;
-  // F11: into fullscreen or back, with or without a window manager (nothing without a window).
+  // Into fullscreen or back, with or without a window manager (nothing without a window).
   virtual void toggleFullscreen() {}
   // Writes the current frame as PNG; false and a reason when it cannot.
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
-  // True once for each press of the bug-report key since the last call.
-  virtual bool bugReportRequested() = 0;
   // Paced (the default): no more frames than the display shows; unpaced for benchmarks.
   virtual void setPaced(bool paced) = 0;
   // False for the headless stand-in.

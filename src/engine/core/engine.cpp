@@ -1,18 +1,10 @@
 #include "engine/core/engine.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
 
 #include "engine/core/log.h"
 #include "engine/core/tick_clock.h"
-
-extern char** environ;
+#include "engine/os/launcher.h"
 
 namespace pk::engine {
 
@@ -41,39 +33,21 @@ void AppServices::openUrl(std::string_view url) {
   }
   opened.emplace_back(url);
   if (!launchBrowser) return;
-#ifdef __EMSCRIPTEN__
-  // In the browser a new tab opens it; the game's page stays.
-  EM_ASM(window.open(UTF8ToString($0), "_blank", "noopener"), std::string(url).c_str());
-#else
   reapLaunches();
   std::string arg(url);
-  std::string prog = launcher;
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  // The launcher's own chatter (a line per browser it tries) stays out of our log.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, prog.c_str(), &quiet, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (rc != 0) {
-    Log::write("cannot open " + arg + ": " + prog + " is not installed");
+  int pid;
+  if (!launchUrl(launcher, arg, &pid)) {
+    Log::write("cannot open " + arg + ": " + launcher + " is not installed");
     return;
   }
-  launches_.push_back({pid, arg});
-#endif
+  if (pid >= 0) launches_.push_back({pid, arg});
 }
 
 void AppServices::reapLaunches() {
   std::erase_if(launches_, [](const Launch& l) {
-    int status = 0;
-    pid_t r = waitpid(l.pid, &status, WNOHANG);
-    if (r == 0) return false;  // still running
-    if (r == l.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      Log::write("cannot open " + l.url + ": no web browser answered");
-    return true;
+    std::optional<bool> ended = launchEnded(l.pid);
+    if (ended && !*ended) Log::write("cannot open " + l.url + ": no web browser answered");
+    return ended.has_value();
   });
 }
 

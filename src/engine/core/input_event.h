@@ -8,8 +8,9 @@
 
 namespace pk::engine {
 
-// Keys the game listens to, whatever the keyboard layout or device they came from.
-enum class Key : int32_t { Up, Down, Left, Right, Handbrake, Back, Enter, Pause, Tab };
+// Keys the game listens to, whatever the keyboard layout or device they came from. The last
+// four are the window's function keys (F3, F4, F9, F11): recorded like the rest, never driving.
+enum class Key : int32_t { Up, Down, Left, Right, Handbrake, Back, Enter, Pause, Tab, FrameTimes, Helpers, BugReport, Fullscreen };
 
 // Gamepad axes and buttons, as read from any pad.
 enum class PadAxis : int32_t { LeftX, LeftY, LeftTrigger, RightTrigger };
@@ -33,6 +34,7 @@ struct InputEvent {
     Drive,        // a script holds the driving controls: drive; all zero lets go
     Store,        // a script writes text = key, code = value
     Teleport,     // a script puts object text at at3, heading value
+    Away,         // the window went to the background (minimised, a hidden tab): play pauses
   };
   Kind kind = Kind::Screen;
   int64_t id = 0;

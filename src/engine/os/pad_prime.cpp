@@ -1,4 +1,4 @@
-#include "engine/app/pad_prime.h"
+#include "engine/os/pad_prime.h"
 
 #include <algorithm>
 

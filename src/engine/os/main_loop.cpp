@@ -1,4 +1,4 @@
-#include "engine/app/main_loop.h"
+#include "engine/os/main_loop.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

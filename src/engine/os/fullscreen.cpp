@@ -1,4 +1,4 @@
-#include "engine/app/fullscreen.h"
+#include "engine/os/fullscreen.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
