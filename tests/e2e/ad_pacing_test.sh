@@ -18,8 +18,8 @@ for n in range(1, 22):
         lines += ["print", "key p", "frames %d" % (GAP * 60 + 600), "print", "key p", "frames 2",
                   "key p", "frames 600", "print", "key p", "frames 2", "print"]
     if n == CRASH_IN:
-        # Onto a cone of the yard's edge; the fail panel comes, its crash replay plays, a restart.
-        lines += ["teleport car1 245.67 77.66 105.67 90", "wait 22", "print failPanel",
+        # Onto a cone beyond the bay; the fail panel comes, its crash replay plays, a restart.
+        lines += ["teleport car1 236.62 77.66 106.42 90", "wait 22", "print failPanel",
                   "tap failPanel/restart", "frames 2"]
     # Past the completion panel's two seconds and an ad's three.
     lines += ["autopark 120", "wait 5.5", "print", "tap completepanel/next", "frames 2"]

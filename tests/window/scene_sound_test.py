@@ -29,7 +29,7 @@ MENU_TO = {
 
 SCRIPTS = {
     # Practice 1: pull away, brake hard, back up, drop onto the springs, then stand in the bay
-    # (19.65 m ahead of the start, 0.45 m to the right) while the meter fills (200 ticks).
+    # (10 m ahead of the start) while the meter fills (200 ticks).
     "practice": "wait 2.5\nprint\nwait 3\nprint\n" + MENU_TO["practice"] + """wait 5.5
 print
 wait 2
@@ -44,7 +44,7 @@ drive 0 0 20
 teleport car1 222.42 78.4 104.22 90
 frames 50
 print
-teleport car1 242.07 77.7 103.77 90
+teleport car1 232.42 77.7 104.22 90
 frames 195
 print
 wait 2.5
