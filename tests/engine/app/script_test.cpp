@@ -10,16 +10,16 @@
 namespace pk::test {
 namespace {
 
-struct ScriptFixture : ::testing::Test {
+struct Scripts : ::testing::Test {
   TestWorld world;
   engine::Modules modules;
   std::ostringstream out;
   engine::NullWindow window;
   engine::GameLoop loop{world.engine(), window};
   // As the app does: the scene ends while the modules are still there.
-  ~ScriptFixture() override { world.engine().shutdown(); }
+  ~Scripts() override { world.engine().shutdown(); }
 
-  ScriptFixture() {
+  Scripts() {
     world.registry().add<EventLog>("EventLog");
     modules = engine::createModules(world.engine(), world.registry(), false);
     EventLog::log.clear();
@@ -43,7 +43,7 @@ struct ScriptFixture : ::testing::Test {
   }
 };
 
-TEST_F(ScriptFixture, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
+TEST_F(Scripts, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
   json logs = json::array({{{"class", "EventLog"}}});
   json objects = {ground({}, 300),
                   car("car3", {0, 0.05f, 0}, 0, {{"behaviours", logs}}),
@@ -87,7 +87,7 @@ TEST_F(ScriptFixture, DriveAndTeleportMoveThePlayerCarAndRaiseTheEvents) {
   EXPECT_EQ(count(EventLog::log, "cone>hit car3"), 1);
 }
 
-TEST_F(ScriptFixture, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
+TEST_F(Scripts, HostileArgumentsAreRefusedAndAnyStoredKeyPrints) {
   world.loadJson({{"name", "Test"}, {"objects", json::array({{{"name", "car3"}}})}});
   engine::ScriptHost host;
   host.engine = &world.engine();

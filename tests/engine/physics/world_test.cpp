@@ -9,7 +9,9 @@
 namespace pk::test {
 namespace {
 
-TEST_F(PhysicsFixture, BodiesSettleAndKinematicSwitchStopsTheSimulation) {
+using Simulation = PhysicsFixture;
+
+TEST_F(Simulation, BodiesSettleAndKinematicSwitchStopsTheSimulation) {
   load({ground({}, 200, {{"behaviours", json::array({{{"class", "EventLog"}}})}}),
         box("crate", {0, 3, 0}, {1, 1, 1}, 10, {{"behaviours", json::array({{{"class", "EventLog"}}})}}),
         box("held", {4, 3, 0}, {1, 1, 1}, 10, {{"components", {{"rigidBody", {{"kinematic", true}}}}}})});
@@ -38,7 +40,7 @@ struct Sweep {
   int enters, exits;
 };
 
-TEST_F(PhysicsFixture, TriggerEventsFollowRealOverlapOnce) {
+TEST_F(Simulation, TriggerEventsFollowRealOverlapOnce) {
   const Sweep cases[] = {
       {"drive in, just overlapping", {-6, 1, 0}, {-1.3f, 1, 0}, 30, 1, 0},
       {"drive through and out", {-6, 1, 0}, {6, 1, 0}, 30, 1, 1},
@@ -67,7 +69,7 @@ TEST_F(PhysicsFixture, TriggerEventsFollowRealOverlapOnce) {
 
 // A zone's flag that follows its last event is left right when one collider leaves it in
 // the same step as another enters.
-TEST_F(PhysicsFixture, ATriggerHearsWhatLeftBeforeWhatEnteredInOneStep) {
+TEST_F(Simulation, ATriggerHearsWhatLeftBeforeWhatEnteredInOneStep) {
   json ball = {{"components", {{"rigidBody", {{"kinematic", true}}}, {"collider", {{"shape", "sphere"}}}}}};
   load({zone("zone", {0, 1, 0}, {2, 2, 2}), box("a", {0, 1, 0}, {1, 1, 1}, 10, ball),
         box("b", {6, 1, 0}, {1, 1, 1}, 10, ball)});
@@ -82,7 +84,7 @@ TEST_F(PhysicsFixture, ATriggerHearsWhatLeftBeforeWhatEnteredInOneStep) {
   EXPECT_EQ(zoneLog, (std::vector<std::string>{"zone>trigger-a", "zone>trigger+b"}));
 }
 
-TEST_F(PhysicsFixture, CollisionOtherObjectIsTheBodyOwnerElseTheColliderObject) {
+TEST_F(Simulation, CollisionOtherObjectIsTheBodyOwnerElseTheColliderObject) {
   json logs = json::array({{{"class", "EventLog"}}});
   // A cart whose only collider sits on a child; a wall whose collider sits on a child with no body.
   load({ground(),
@@ -108,7 +110,7 @@ TEST_F(PhysicsFixture, CollisionOtherObjectIsTheBodyOwnerElseTheColliderObject) 
   EXPECT_EQ(count(EventLog::log, "cart>hit wall"), 0);
 }
 
-TEST_F(PhysicsFixture, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
+TEST_F(Simulation, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
   load({ground(), zone("zone", {0, 1, 0}, {2, 2, 2}, false),
         {{"name", "screen"}, {"layer", 2}, {"position", {0, 3, 0}},
          {"components", {{"collider", {{"size", {2, 0.2, 2}}}}}}},
@@ -134,7 +136,7 @@ TEST_F(PhysicsFixture, RaysSkipLayerTwoAndTriggersUnlessTheWorldSaysSo) {
 }
 
 // Clearance counts what fails a level (layer 8, traffic cars) level with the body, nothing else.
-TEST_F(PhysicsFixture, ClearanceIsTheGapToObstaclesAndTrafficAtTheBodysHeight) {
+TEST_F(Simulation, ClearanceIsTheGapToObstaclesAndTrafficAtTheBodysHeight) {
   auto solid = [](const char* name, double x, json extra = json::object()) {
     json o = {{"name", name}, {"position", {x, 0.5, 0}}, {"components", {{"collider", {{"size", {1, 1, 1}}}}}}};
     o.update(extra);
@@ -157,7 +159,7 @@ TEST_F(PhysicsFixture, ClearanceIsTheGapToObstaclesAndTrafficAtTheBodysHeight) {
   EXPECT_EQ(physics.clearance(SceneObject(), 10), 10) << "no body: nothing near";
 }
 
-TEST_F(PhysicsFixture, TriangleMeshesFromTheWorldOrAnObjFile) {
+TEST_F(Simulation, TriangleMeshesFromTheWorldOrAnObjFile) {
   // Two triangles of a 20 m square, one registered and one read from assets/meshes/.
   physics.meshes["pad"] = {{{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}}, {0, 2, 1, 0, 3, 2}};
   auto dir = std::filesystem::temp_directory_path() / "pk_physics_mesh_test";
@@ -177,7 +179,7 @@ TEST_F(PhysicsFixture, TriangleMeshesFromTheWorldOrAnObjFile) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {
+TEST_F(Simulation, InactiveObjectsLeaveTheWorldAndComeBack) {
   load({{{"name", "shelf"}, {"position", {0, 2, 0}}, {"components", {{"collider", {{"size", {4, 0.2, 4}}}}}}},
         box("crate", {0, 2.6f, 0}, {1, 1, 1}, 10), box("spare", {8, 5, 0}, {1, 1, 1}, 10)});
   world.obj("spare").setActive(false);
@@ -198,7 +200,7 @@ TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {
   EXPECT_NEAR(world.obj("spare").position().y, 10, 0.1f);
 }
 
-TEST_F(PhysicsFixture, SameInputsGiveTheSameRunAtAnyFrameRate) {
+TEST_F(Simulation, SameInputsGiveTheSameRunAtAnyFrameRate) {
   auto run = [&](int framesPerSecond) {
     load({ground(), car("car", {0, 0.1f, 0}, 30)});
     float dt = 1.0f / float(framesPerSecond);
@@ -229,7 +231,7 @@ TEST_F(PhysicsFixture, SameInputsGiveTheSameRunAtAnyFrameRate) {
   world.engine().clock().setTimeScale(1);
 }
 
-TEST_F(PhysicsFixture, FarFromTheOriginACarRestsAndDrivesAsAtTheOrigin) {
+TEST_F(Simulation, FarFromTheOriginACarRestsAndDrivesAsAtTheOrigin) {
   auto run = [&](Vec3 at, bool driveIt) {
     load({ground(at, 300), car("car", at + Vec3{0, 0.05f, 0}, 20)});
     seconds(1.5);
@@ -254,7 +256,7 @@ TEST_F(PhysicsFixture, FarFromTheOriginACarRestsAndDrivesAsAtTheOrigin) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(away[k] - s[k], home[k], 0.03) << "axis " << k;
 }
 
-TEST_F(PhysicsFixture, ATriggerCarriedByABodyReportsOthersNotItsOwnBody) {
+TEST_F(Simulation, ATriggerCarriedByABodyReportsOthersNotItsOwnBody) {
   json nose = {{"name", "nose"}, {"position", {0, 0.8, 2.6}},
                {"components", {{"collider", {{"size", {1.6, 0.8, 1}}, {"trigger", true}}}}},
                {"behaviours", json::array({{{"class", "EventLog"}}})}};
@@ -272,7 +274,7 @@ TEST_F(PhysicsFixture, ATriggerCarriedByABodyReportsOthersNotItsOwnBody) {
   for (auto& e : EventLog::log) EXPECT_EQ(e.find("nose>trigger+car"), std::string::npos) << e;
 }
 
-TEST_F(PhysicsFixture, TearsDownWhatIsRemovedReloadedOrLeftAtQuit) {
+TEST_F(Simulation, TearsDownWhatIsRemovedReloadedOrLeftAtQuit) {
   json objects = {ground(),
                   zone("bay", {0, 1, 0}, {3, 2, 5}),
                   car("car", {0, 0.05f, 0}, 0, {{"behaviours", json::array({{{"class", "EventLog"}}})}}),

@@ -66,7 +66,7 @@ TEST(VehicleController, SteeringTurnsAtItsRateWithinASpeedLimit) {
   EXPECT_LT(steerLimit(tune, 8), steerLimit(tune, 1));
 }
 
-struct DriveFixture : PhysicsFixture {
+struct Driving : PhysicsFixture {
   void loadCar(json extra = json::object()) {
     load({ground(), car("car", {0, 0.05f, 0}, 0, std::move(extra))});
     seconds(1);
@@ -76,7 +76,7 @@ struct DriveFixture : PhysicsFixture {
   float yaw() { return world.obj("car").eulerAngles().y; }
 };
 
-TEST_F(DriveFixture, DrivingReversingAndSteeringShowInTheWheels) {
+TEST_F(Driving, DrivingReversingAndSteeringShowInTheWheels) {
   loadCar();
   EXPECT_NEAR(pos().y, 0, 0.03f);  // the prefab rests on its wheels with its origin on the ground
   for (auto* w : {"wheelFL", "wheelFR", "wheelRL", "wheelRR"}) EXPECT_TRUE(wheel(w).grounded) << w;
@@ -117,7 +117,7 @@ TEST_F(DriveFixture, DrivingReversingAndSteeringShowInTheWheels) {
   EXPECT_GT(yaw() - before, 20);
 }
 
-TEST_F(DriveFixture, OnlyTheActivePlayerCarIsDrivenAndNotWhenKinematic) {
+TEST_F(Driving, OnlyTheActivePlayerCarIsDrivenAndNotWhenKinematic) {
   load({ground(), car("car", {0, 0.05f, 0}, 0, {{"components", {{"rigidBody", {{"kinematic", true}}}}}}),
         car("parked", {6, 0.05f, 0}, 0, {{"tag", "Untagged"}}), car("spare", {-6, 0.05f, 0}, 0, {{"active", false}})});
   seconds(1);
@@ -131,7 +131,7 @@ TEST_F(DriveFixture, OnlyTheActivePlayerCarIsDrivenAndNotWhenKinematic) {
   EXPECT_EQ(wheel("wheelRL").rpm, 0);
 }
 
-TEST_F(DriveFixture, AtRestOnASlopeTheCarStaysPut) {
+TEST_F(Driving, AtRestOnASlopeTheCarStaysPut) {
   for (float heading : {0.0f, 180.0f, 90.0f}) {
     SCOPED_TRACE(heading);
     // A 12 degree ramp rising towards +z.
@@ -146,7 +146,7 @@ TEST_F(DriveFixture, AtRestOnASlopeTheCarStaysPut) {
   }
 }
 
-TEST_F(DriveFixture, TheWheelsKeepTheirGripThroughABayOfTriggers) {
+TEST_F(Driving, TheWheelsKeepTheirGripThroughABayOfTriggers) {
   auto run = [&](bool bay) {
     json objects = {ground(), car("car", {0, 0.05f, 0}, 0, {{"behaviours", json::array({{{"class", "EventLog"}}})}})};
     if (bay)
@@ -170,7 +170,7 @@ TEST_F(DriveFixture, TheWheelsKeepTheirGripThroughABayOfTriggers) {
   }
 }
 
-TEST_F(DriveFixture, AMovingBodyUnderTheWheelsFeelsTheCar) {
+TEST_F(Driving, AMovingBodyUnderTheWheelsFeelsTheCar) {
   // A plank balanced on a ridge tips under a car standing off its middle.
   load({ground(),
         {{"name", "ridge"}, {"position", {0, 0.5, 0}}, {"components", {{"collider", {{"size", {0.2, 1, 8}}}}}}},
@@ -180,7 +180,7 @@ TEST_F(DriveFixture, AMovingBodyUnderTheWheelsFeelsTheCar) {
   EXPECT_LT(world.obj("plank").right().y, -0.05f);
 }
 
-TEST_F(DriveFixture, WheelModelsSpinSteerAndSitOnTheGround) {
+TEST_F(Driving, WheelModelsSpinSteerAndSitOnTheGround) {
   loadCar();
   world.engine().input().drive = {1, -1, false};
   world.frames(40);
@@ -204,7 +204,7 @@ TEST_F(DriveFixture, WheelModelsSpinSteerAndSitOnTheGround) {
 namespace pk::test {
 namespace {
 
-TEST_F(DriveFixture, EveryPlayerCarPrefabRestsDrivesBacksUpAndHolds) {
+TEST_F(Driving, EveryPlayerCarPrefabRestsDrivesBacksUpAndHolds) {
   for (int i = 0; i <= 9; ++i) {
     std::string prefab = i ? "player_car" + std::to_string(i) : "player_car";
     SCOPED_TRACE(prefab);

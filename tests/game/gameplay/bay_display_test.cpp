@@ -7,7 +7,9 @@
 namespace pk::test {
 namespace {
 
-TEST_F(GameplayTest, TheBayLightsItsHeldCornersAndShowsTheMeter) {
+using BayLights = GameplayTest;
+
+TEST_F(BayLights, TheBayLightsItsHeldCornersAndShowsTheMeter) {
   play(43);
   std::string bay = "lv43/bay";
   auto corner = [&](int k) { return world.obj(bay + "/bayCorner" + std::to_string(k) + "/side").renderer().color(0); };

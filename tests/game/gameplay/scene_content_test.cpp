@@ -223,9 +223,14 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gameplay, SceneContent,
-                         ::testing::Values("Practice", "Basement", "Road"));
+                         ::testing::Values("Practice", "Basement", "Road"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
-TEST_F(GameplayTest, RoadTrafficFollowsRoutesAndPropsSpin) {
+using RoadScene = GameplayTest;
+
+TEST_F(RoadScene, RoadTrafficFollowsRoutesAndPropsSpin) {
   world.load("Road");
   Scene& s = world.scene();
   int traffic = 0, spinners = 0;

@@ -7,7 +7,9 @@
 namespace pk::test {
 namespace {
 
-TEST_F(FrontEnd, TheCoinPanelShowsNoPricesAndSaysPacksAreNotForSale) {
+using CoinPanel = FrontEnd;
+
+TEST_F(CoinPanel, TheCoinPanelShowsNoPricesAndSaysPacksAreNotForSale) {
   w.load("Shop");
   w.frames(1);
   ASSERT_TRUE(w.tap("buyCoins"));

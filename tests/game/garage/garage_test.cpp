@@ -14,7 +14,9 @@ struct Purchase {
   bool refused;  // the not-enough-coins popup shows
 };
 
-TEST_F(FrontEnd, PurchaseTable) {
+using Garage = FrontEnd;
+
+TEST_F(Garage, PurchaseTable) {
   for (const Purchase& p : {
            Purchase{"balance equal to the price", 1, 8000, {}, 0, {{"car2", 1}}, false},
            Purchase{"one coin short", 1, 7999, {}, 7999, {}, true},
@@ -49,7 +51,7 @@ TEST_F(FrontEnd, PurchaseTable) {
   }
 }
 
-TEST_F(FrontEnd, PurchaseNoticeStaysTwoSecondsAndPopupsWaitForClose) {
+TEST_F(Garage, PurchaseNoticeStaysTwoSecondsAndPopupsWaitForClose) {
   w.store().setInt("TotalScore", 8000);
   w.load("Shop");
   w.frames(1);
@@ -76,7 +78,7 @@ TEST_F(FrontEnd, PurchaseNoticeStaysTwoSecondsAndPopupsWaitForClose) {
   EXPECT_FALSE(shown("purchasesPanel"));
 }
 
-TEST_F(FrontEnd, ArrowsStopAtBothEnds) {
+TEST_F(Garage, ArrowsStopAtBothEnds) {
   w.load("Shop");
   w.frames(1);
   EXPECT_FALSE(shown("LeftArrow"));

@@ -12,7 +12,9 @@ struct Op {
   const char* op;
 };
 
-TEST_F(FrontEnd, EveryOperationClicksFirst) {
+using Clicks = FrontEnd;
+
+TEST_F(Clicks, EveryOperationClicksFirst) {
   w.store().setInt("lv1", 1);
   for (const Op& o : {
            Op{"Menu", "Menu", "exited"}, Op{"Menu", "Menu", "no"}, Op{"Menu", "Menu", "play"},
@@ -43,7 +45,7 @@ TEST_F(FrontEnd, EveryOperationClicksFirst) {
   }
 }
 
-TEST_F(FrontEnd, MenuPagesOpenAndExitAsks) {
+TEST_F(Clicks, MenuPagesOpenAndExitAsks) {
   w.load("Menu");
   w.frames(1);
   auto& app = w.engine().app();
@@ -68,7 +70,7 @@ TEST_F(FrontEnd, MenuPagesOpenAndExitAsks) {
   EXPECT_TRUE(heard[0].quitRequested) << "yes asks to quit before it clicks";
 }
 
-TEST_F(FrontEnd, StorePagesAreHttpsWithTheirPathAndKey) {
+TEST_F(Clicks, StorePagesAreHttpsWithTheirPathAndKey) {
   for (auto [page, path] : {std::pair{menuMoreGamesPage, "/store/apps/developer?id="},
                             {playMoreGamesPage, "/store/apps/developer?id="},
                             {ratePage, "/store/apps/details?id="},

@@ -14,7 +14,9 @@ struct LockCase {
   std::set<int> open;  // levels of the mode shown without a lock
 };
 
-TEST_F(FrontEnd, StoredMarksOpenExactlyTheNextLevel) {
+using LevelLists = FrontEnd;
+
+TEST_F(LevelLists, StoredMarksOpenExactlyTheNextLevel) {
   for (const LockCase& c : {
            LockCase{"PraticeLevelSelection", 1, {}, {1}},
            LockCase{"BasementLevelSelection", 22, {}, {22}},
@@ -36,7 +38,7 @@ TEST_F(FrontEnd, StoredMarksOpenExactlyTheNextLevel) {
   }
 }
 
-TEST_F(FrontEnd, LocksOnlyOpenAndTakeTheTapsOfLockedLevels) {
+TEST_F(LevelLists, LocksOnlyOpenAndTakeTheTapsOfLockedLevels) {
   w.load("RoadLevelSelection");
   w.frames(1);
   // Locked: the overlay swallows the tap.
@@ -55,7 +57,7 @@ TEST_F(FrontEnd, LocksOnlyOpenAndTakeTheTapsOfLockedLevels) {
   EXPECT_EQ(RoadLevels::levelNo, 44);
 }
 
-TEST_F(FrontEnd, LevelButtonPrintsShowsCoverAndLoadsItsModeFiveSecondsLater) {
+TEST_F(LevelLists, LevelButtonPrintsShowsCoverAndLoadsItsModeFiveSecondsLater) {
   w.store().setInt("lv44", 1);
   w.load("RoadLevelSelection");
   w.frames(1);
@@ -76,7 +78,7 @@ TEST_F(FrontEnd, LevelButtonPrintsShowsCoverAndLoadsItsModeFiveSecondsLater) {
   EXPECT_EQ(RoadLevels::levelNo, 45);
 }
 
-TEST_F(FrontEnd, EnteringAListResetsOnlyItsOwnLevel) {
+TEST_F(LevelLists, EnteringAListResetsOnlyItsOwnLevel) {
   PracticeLevels::levelNo = 5;
   BasementLevels::levelNo = 30;
   RoadLevels::levelNo = 50;
@@ -86,7 +88,7 @@ TEST_F(FrontEnd, EnteringAListResetsOnlyItsOwnLevel) {
   EXPECT_EQ(RoadLevels::levelNo, 50);
 }
 
-TEST_F(FrontEnd, EachListRegistersItsLevelsAndLocksByNumber) {
+TEST_F(LevelLists, EachListRegistersItsLevelsAndLocksByNumber) {
   for (auto [cls, first] : {std::pair{"PracticeLevels", 1}, {"BasementLevels", 22}, {"RoadLevels", 43}}) {
     SCOPED_TRACE(cls);
     const ClassInfo* info = w.registry().find(cls);

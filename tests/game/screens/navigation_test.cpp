@@ -13,6 +13,15 @@ struct Edge {
   const char* loads;
 };
 
+// "Menu_tap_play_ModeSelection": where from, what, and where to, for ctest names and failures.
+std::string edgeName(const Edge& e) {
+  std::string name = std::string(e.from) + "_" + e.trigger + "_" + e.loads;
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
+void PrintTo(const Edge& e, std::ostream* os) { *os << edgeName(e); }
+
 class Navigation : public FrontEnd, public ::testing::WithParamInterface<Edge> {};
 
 TEST_P(Navigation, TriggerLoadsScene) {
@@ -68,9 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         Edge{"RoadLevelSelection", "tap back", "ModeSelection"},
         Edge{"RoadLevelSelection", "back", "ModeSelection"},
         Edge{"RoadLevelSelection", "tap level43", "Road"},
-        Edge{"RoadLevelSelection", "tap level44", "Road"}));
+        Edge{"RoadLevelSelection", "tap level44", "Road"}),
+    [](const ::testing::TestParamInfo<Edge>& info) { return edgeName(info.param); });
 
-TEST_F(FrontEnd, BootIgnoresBackKeyAndWaitsFiveSecondsEvenFromAFrozenClock) {
+using SceneChanges = FrontEnd;
+
+TEST_F(SceneChanges, BootIgnoresBackKeyAndWaitsFiveSecondsEvenFromAFrozenClock) {
   w.engine().clock().setTimeScale(frozenTimeScale);
   w.load("Boot");
   EXPECT_FLOAT_EQ(w.engine().clock().timeScale(), 1);
@@ -84,7 +96,7 @@ TEST_F(FrontEnd, BootIgnoresBackKeyAndWaitsFiveSecondsEvenFromAFrozenClock) {
   EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(FrontEnd, BackKeyHeldRepeatsInWhicheverSceneIsCurrent) {
+TEST_F(SceneChanges, BackKeyHeldRepeatsInWhicheverSceneIsCurrent) {
   struct Case {
     const char* from;
     int frames;
@@ -110,7 +122,7 @@ TEST_F(FrontEnd, BackKeyHeldRepeatsInWhicheverSceneIsCurrent) {
   }
 }
 
-TEST_F(FrontEnd, BackKeyDuringLevelLoadStaysInModeSelection) {
+TEST_F(SceneChanges, BackKeyDuringLevelLoadStaysInModeSelection) {
   w.store().setInt("lv44", 1);
   w.load("RoadLevelSelection");
   w.frames(1);
@@ -123,7 +135,7 @@ TEST_F(FrontEnd, BackKeyDuringLevelLoadStaysInModeSelection) {
   EXPECT_EQ(RoadLevels::levelNo, 45);
 }
 
-TEST_F(FrontEnd, EverySceneStartSetsTheClockBackToOne) {
+TEST_F(SceneChanges, EverySceneStartSetsTheClockBackToOne) {
   for (const char* s : {"Boot", "Menu", "ModeSelection", "Shop", "PraticeLevelSelection",
                         "BasementLevelSelection", "RoadLevelSelection"}) {
     SCOPED_TRACE(s);
@@ -133,7 +145,7 @@ TEST_F(FrontEnd, EverySceneStartSetsTheClockBackToOne) {
   }
 }
 
-TEST_F(FrontEnd, SingletonsHoldTheirSceneWhileItLasts) {
+TEST_F(SceneChanges, SingletonsHoldTheirSceneWhileItLasts) {
   w.load("Menu");
   EXPECT_NE(Menu::Instance(), nullptr);
   w.load("ModeSelection");
@@ -148,7 +160,7 @@ TEST_F(FrontEnd, SingletonsHoldTheirSceneWhileItLasts) {
   EXPECT_EQ(BasementLevels::Instance(), nullptr);
 }
 
-TEST_F(FrontEnd, MenuAndGarageResetTheChosenCar) {
+TEST_F(SceneChanges, MenuAndGarageResetTheChosenCar) {
   w.store().setInt("car4", 1);
   CarSelection::Counter = 5;
   w.load("Menu");

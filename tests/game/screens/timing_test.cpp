@@ -6,7 +6,9 @@
 namespace pk::test {
 namespace {
 
-TEST_F(FrontEnd, TimedWaitsEndOnTheirExactTick) {
+using TimedWaits = FrontEnd;
+
+TEST_F(TimedWaits, TimedWaitsEndOnTheirExactTick) {
   struct Case {
     const char* what;
     std::function<void()> begin;  // ends where the wait starts
