@@ -111,39 +111,14 @@ CrashReplay::Ball CrashReplay::ballOf(Scene& scene, uint32_t object) const {
   for (size_t i = 0; i < bodies_.size(); ++i)
     if (bodies_[i] == object) ball.body = i;
   bool moves = ball.body != SIZE_MAX;
-  Vec3 origin = scene.worldPosition(object);
-  Quat toLocal = scene.worldRotation(object).inverse();
-  Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
-  std::vector<uint32_t> open{object};
-  while (!open.empty()) {
-    uint32_t o = open.back();
-    open.pop_back();
-    const ObjectData& d = scene.data(o);
-    if (o != object && d.rigidBody) continue;  // another body's parts are its own
-    for (uint32_t c : d.children) open.push_back(c);
-    Vec3 s = scene.worldScale(o);
-    for (const ColliderData& c : d.colliders) {
-      if (c.trigger || c.shape == ColliderShape::Mesh) continue;
-      Vec3 half = c.shape == ColliderShape::Box       ? c.size * 0.5f
-                  : c.shape == ColliderShape::Capsule ? Vec3{c.radius, std::max(c.height / 2, c.radius), c.radius}
-                                                      : Vec3{c.radius, c.radius, c.radius};
-      for (int k = 0; k < 8; ++k) {
-        Vec3 corner{k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y, k & 4 ? half.z : -half.z};
-        corner = c.center + corner;
-        Vec3 p = scene.worldPosition(o) + scene.worldRotation(o).rotate({corner.x * s.x, corner.y * s.y, corner.z * s.z});
-        if (moves) p = toLocal.rotate(p - origin);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-      }
-    }
-  }
-  if (lo.x > hi.x) {  // nothing solid to measure: a car's size round its origin
-    ball.center = moves ? Vec3{0, 0.7f, 0} : origin;
+  SolidBounds b = solidBounds(scene, object, moves);
+  if (b.empty()) {  // nothing solid to measure: a car's size round its origin
+    ball.center = moves ? Vec3{0, 0.7f, 0} : scene.worldPosition(object);
     ball.radius = 2.5f;
     return ball;
   }
-  ball.center = (lo + hi) * 0.5f;
-  ball.radius = (hi - lo).length() * 0.5f;
+  ball.center = (b.lo + b.hi) * 0.5f;
+  ball.radius = (b.hi - b.lo).length() * 0.5f;
   return ball;
 }
 

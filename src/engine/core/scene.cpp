@@ -439,4 +439,34 @@ void Scene::press(uint32_t buttonObject) {
   if (op != slot.info->operations.end() && slot.behaviour) op->second(*slot.behaviour);
 }
 
+SolidBounds solidBounds(const Scene& scene, uint32_t root, bool local) {
+  SolidBounds b;
+  Vec3 origin = scene.worldPosition(root);
+  Quat toLocal = scene.worldRotation(root).inverse();
+  std::vector<uint32_t> open{root};
+  while (!open.empty()) {
+    uint32_t o = open.back();
+    open.pop_back();
+    const ObjectData& d = scene.data(o);
+    if (o != root && d.rigidBody) continue;  // another body's parts are its own
+    for (uint32_t c : d.children) open.push_back(c);
+    Vec3 s = scene.worldScale(o), at = scene.worldPosition(o);
+    Quat rot = scene.worldRotation(o);
+    for (const ColliderData& c : d.colliders) {
+      if (c.trigger || c.shape == ColliderShape::Mesh) continue;
+      Vec3 half = c.shape == ColliderShape::Box       ? c.size * 0.5f
+                  : c.shape == ColliderShape::Capsule ? Vec3{c.radius, std::max(c.height / 2, c.radius), c.radius}
+                                                      : Vec3{c.radius, c.radius, c.radius};
+      for (int k = 0; k < 8; ++k) {
+        Vec3 corner = c.center + Vec3{k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y, k & 4 ? half.z : -half.z};
+        Vec3 p = at + rot.rotate({corner.x * s.x, corner.y * s.y, corner.z * s.z});
+        if (local) p = toLocal.rotate(p - origin);
+        b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+        b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+      }
+    }
+  }
+  return b;
+}
+
 }  // namespace pk::engine

@@ -178,6 +178,15 @@ class Scene {
   std::vector<LevelEntry> levels_;
 };
 
+// The box round the solid colliders of `root` and its parts (triggers, meshes and other bodies'
+// parts left out), in root's own frame when `local`, else in the world's axes; empty() when
+// nothing solid is there.
+struct SolidBounds {
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  bool empty() const { return lo.x > hi.x; }
+};
+SolidBounds solidBounds(const Scene& scene, uint32_t root, bool local);
+
 // Logs a call on an empty or stale handle, once per process.
 void reportStaleHandle(const char* what);
 

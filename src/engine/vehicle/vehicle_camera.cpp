@@ -70,28 +70,8 @@ CameraPose followTarget(const CameraPose& cur, const CameraPose& target, float s
 
 CarBox carBox(const Scene& scene, uint32_t car) {
   CarBox box;
-  Vec3 origin = scene.worldPosition(car);
-  Quat toCar = scene.worldRotation(car).inverse();
-  Vec3 lo{1e30f, 1e30f, 1e30f}, hi = -lo;
-  std::vector<uint32_t> open{car};
-  while (!open.empty()) {
-    uint32_t o = open.back();
-    open.pop_back();
-    const ObjectData& d = scene.data(o);
-    if (o != car && d.rigidBody) continue;  // another body's parts are its own
-    for (uint32_t c : d.children) open.push_back(c);
-    for (const ColliderData& c : d.colliders) {
-      if (c.trigger || c.shape != ColliderShape::Box) continue;
-      for (int k = 0; k < 8; ++k) {
-        Vec3 corner = c.center + Vec3{k & 1 ? c.size.x : -c.size.x, k & 2 ? c.size.y : -c.size.y,
-                                      k & 4 ? c.size.z : -c.size.z} * 0.5f;
-        Vec3 p = toCar.rotate(scene.worldPosition(o) + scene.worldRotation(o).rotate(corner) - origin);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-      }
-    }
-  }
-  if (lo.x <= hi.x) box = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+  SolidBounds b = solidBounds(scene, car, true);
+  if (!b.empty()) box = {(b.lo + b.hi) * 0.5f, (b.hi - b.lo) * 0.5f};
   return box;
 }
 
