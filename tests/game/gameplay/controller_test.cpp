@@ -258,7 +258,7 @@ TEST_F(Failure, ThePanelSaysWhatTheFirstCrashWasInto) {
   for (const Case& c : {
            Case{1, "wall1", "You touched the fence"},
            Case{22, "wall1", "You touched the wall"},
-           Case{42, "pillar3", "You touched a pillar"},
+           Case{42, "pillar1", "You touched a pillar"},
            Case{63, "jerseyBarrier1", "You touched the barrier"},
            Case{63, "parkedCar2", "You touched a parked car"},
            Case{63, "cone1", "You touched a cone"},
