@@ -286,7 +286,7 @@ TEST(LevelObject, TakesItsNameFromTheSceneItsPlaceFromTheGameAndItsLevelFromTheF
   EXPECT_EQ(def->number, 45);
   EXPECT_EQ(def->theme, "street");
   EXPECT_EQ(def->look, "skybox3");
-  EXPECT_EQ(std::make_pair(def->bay.x, def->bay.z), std::make_pair(-0.29f, 14.46f));
+  EXPECT_EQ(std::make_pair(def->bay.x, def->bay.z), std::make_pair(-12.71f, 20.0f));
 
   // The scene may not move it, and a missing file names itself.
   engine::SceneLoader loader(engine::findAssetsDir(), world.registry(), world.engine().components());

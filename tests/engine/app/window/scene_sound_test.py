@@ -55,7 +55,7 @@ quit
     # Road 46: a car standing in the traffic lane is hit (as in the headless crash test).
     "road": "wait 5.5\n" + MENU_TO["road"] + """wait 5.2
 print
-teleport car1 32.5 533.71 4178.17 0
+teleport car1 52.5 533.71 4167.77 180
 wait 7
 print
 quit
