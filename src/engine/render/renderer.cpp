@@ -272,7 +272,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
   }
   // Sky after the opaque scene: drawn at the far plane, it fills only what is left.
   float ty = std::tan(cam.fov * kDegToRad / 2);
-  sky_.draw(floor_, camPos, right, up, fwd, ty * aspect, ty, sky);
+  stats_.drawCalls += sky_.draw(floor_, camPos, right, up, fwd, ty * aspect, ty, sky);
   drawScene(true);
   usePass(PassId::Glows);
   carLights_.drawGlows(viewProj);

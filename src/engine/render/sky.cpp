@@ -64,7 +64,7 @@ std::optional<uint32_t> activeCamera(const Scene& scene) {
 
 SkyPass::~SkyPass() {
   if (program_) glDeleteProgram(program_);
-  if (query_) glDeleteQueries(1, &query_);
+  if (queries_[0]) glDeleteQueries(SkyProbe::kBands, queries_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   for (unsigned b : {vbo_, ebo_})
     if (b) glDeleteBuffers(1, &b);
@@ -75,10 +75,11 @@ bool SkyPass::init(ShaderLibrary& shaders, std::string* error) {
   auto S = [&](const char* n) { return glGetUniformLocation(program_, n); };
   at_ = {S("uRight"), S("uUp"), S("uForward"), S("uTan"), S("uTop"), S("uHorizon"), S("uBottom"),
          S("uSunDir"), S("uSunColor")};
-  // The screen grid.
+  // The screen grid, its rows bottom to top, so each band's triangles are one range.
   std::vector<float> grid;
   std::vector<uint16_t> idx;
   const int gx = 24, gy = 16;
+  static_assert(gy % SkyProbe::kBands == 0);
   for (int y = 0; y <= gy; ++y)
     for (int x = 0; x <= gx; ++x) grid.insert(grid.end(), {float(x) / gx * 2 - 1, float(y) / gy * 2 - 1});
   for (int y = 0; y < gy; ++y)
@@ -86,8 +87,8 @@ bool SkyPass::init(ShaderLibrary& shaders, std::string* error) {
       uint16_t i = uint16_t(y * (gx + 1) + x);
       idx.insert(idx.end(), {i, uint16_t(i + 1), uint16_t(i + gx + 2), i, uint16_t(i + gx + 2), uint16_t(i + gx + 1)});
     }
-  count_ = int(idx.size());
-  glGenQueries(1, &query_);
+  bandCount_ = int(idx.size()) / SkyProbe::kBands;
+  glGenQueries(SkyProbe::kBands, queries_);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ebo_);
@@ -102,21 +103,20 @@ bool SkyPass::init(ShaderLibrary& shaders, std::string* error) {
   return true;
 }
 
-void SkyPass::draw(bool skip, Vec3 cam, Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky) {
-  // Where the last one showed nothing the clear colour (its horizon) stands in.
-  if (pending_) {
+int SkyPass::draw(bool skip, Vec3 cam, Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky) {
+  // Where a band showed nothing the clear colour (its horizon) stands in.
+  for (int b = 0; b < SkyProbe::kBands; ++b) {
+    if (!(pending_ >> b & 1)) continue;
     unsigned ready = 0, any = 1;
-    glGetQueryObjectuiv(query_, GL_QUERY_RESULT_AVAILABLE, &ready);
-    if (ready) {
-      glGetQueryObjectuiv(query_, GL_QUERY_RESULT, &any);
-      probe_.result(any != 0);
-      pending_ = false;
-    }
+    glGetQueryObjectuiv(queries_[b], GL_QUERY_RESULT_AVAILABLE, &ready);
+    if (!ready) continue;
+    glGetQueryObjectuiv(queries_[b], GL_QUERY_RESULT, &any);
+    probe_.result(b, any != 0);
+    pending_ &= ~(1u << b);
   }
-  if (skip || !probe_.wanted(cam, fwd)) return;
-  // One query in flight: a sky drawn while it is unanswered is drawn uncounted.
-  bool count = !pending_;
-  if (count) glBeginQuery(GL_ANY_SAMPLES_PASSED, query_);
+  if (skip) return 0;
+  uint32_t bands = probe_.wanted(cam, fwd, tanY);
+  if (!bands) return 0;
   usePass(PassId::Sky);
   glUseProgram(program_);
   glUniform3f(at_.right, right.x, right.y, right.z);
@@ -129,9 +129,21 @@ void SkyPass::draw(bool skip, Vec3 cam, Vec3 right, Vec3 up, Vec3 fwd, float tan
   glUniform3f(at_.sunDir, sky.towardSun.x, sky.towardSun.y, sky.towardSun.z);
   setColor(at_.sunColor, sky.sunColor);
   glBindVertexArray(vao_);
-  glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_SHORT, nullptr);
-  if (count) glEndQuery(GL_ANY_SAMPLES_PASSED);
-  pending_ = count;
+  int draws = 0;
+  for (int b = 0; b < SkyProbe::kBands; ++b) {
+    if (!(bands >> b & 1)) continue;
+    // One query in flight a band: a band drawn while its query is unanswered is drawn uncounted.
+    bool count = !(pending_ >> b & 1);
+    if (count) glBeginQuery(GL_ANY_SAMPLES_PASSED, queries_[b]);
+    glDrawElements(GL_TRIANGLES, bandCount_, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(uintptr_t(b) * uintptr_t(bandCount_) * sizeof(uint16_t)));
+    if (count) {
+      glEndQuery(GL_ANY_SAMPLES_PASSED);
+      pending_ |= 1u << b;
+    }
+    ++draws;
+  }
+  return draws;
 }
 
 }  // namespace pk::engine

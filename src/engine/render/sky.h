@@ -1,6 +1,6 @@
 #pragma once
 // The sky and sun a frame is lit by, and the sky pass: a grid over the screen drawn after the
-// opaque scene at the far plane, skipped while an occlusion query says none of it shows.
+// opaque scene at the far plane in bands, each skipped while occlusion queries say none shows.
 #include <optional>
 #include <string>
 
@@ -35,14 +35,16 @@ class SkyPass {
   SkyPass& operator=(const SkyPass&) = delete;
 
   bool init(ShaderLibrary& shaders, std::string* error);
-  // Takes in the last query's answer; then, unless skipped or known hidden, draws the sky seen
-  // from `cam` along the view's axes, tanX and tanY its half extents.
-  void draw(bool skip, Vec3 cam, Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
+  // Takes in the last queries' answers; then, unless skipped, draws the bands of the sky not
+  // known hidden, seen from `cam` along the view's axes, tanX and tanY its half extents. Returns
+  // the draws made.
+  int draw(bool skip, Vec3 cam, Vec3 right, Vec3 up, Vec3 fwd, float tanX, float tanY, const SkyLook& sky);
 
  private:
-  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, query_ = 0;
-  int count_ = 0;
-  bool pending_ = false;  // a query in flight
+  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0;
+  unsigned queries_[SkyProbe::kBands] = {};
+  int bandCount_ = 0;     // indices a band
+  uint32_t pending_ = 0;  // bands with a query in flight
   SkyProbe probe_;
   struct Locations {
     int right, up, forward, tan, top, horizon, bottom, sunDir, sunColor;

@@ -213,22 +213,33 @@ TEST(GroundShadow, AnOutlineIsTheShapeTheSunCastsOnTheGround) {
   EXPECT_EQ(outlinePoints({{1, 2, 3}, {0, 0, 0}, {1, 2, 3}}).size(), 2u);
 }
 
-TEST(SkyProbe, AHiddenSkyIsSkippedAndLookedForAgainOrAtACameraCut) {
+TEST(SkyProbe, HiddenBandsAreSkippedAndLookedForAgainOrAtACameraCut) {
   SkyProbe probe;
   const Vec3 ahead{0, 0, 1};
+  const float tanY = 0.58f;  // a 60 degree view
   Vec3 at{0, 1, 0};
-  auto frames = [&](int n, Vec3 step) {  // how many of n frames draw the sky
+  auto frames = [&](int n, Vec3 step) {  // band draws over n frames
     int drawn = 0;
-    for (int i = 0; i < n; ++i) drawn += probe.wanted(at = at + step, ahead);
+    for (int i = 0; i < n; ++i) drawn += __builtin_popcount(probe.wanted(at = at + step, ahead, tanY));
     return drawn;
   };
-  EXPECT_EQ(frames(10, {0, 0, 0.3f}), 10);  // seen: every frame, driving along
-  probe.result(false);
-  EXPECT_EQ(frames(SkyProbe::kEvery * 3, {0, 0, 0.3f}), 3);
-  EXPECT_TRUE(probe.wanted(at + Vec3{0, 20, 0}, ahead));         // a cut to a camera overhead
-  EXPECT_TRUE(probe.wanted(at + Vec3{0, 20, 0}, Vec3{0, 1, 0}));  // turned to look up
-  probe.result(true);
-  EXPECT_EQ(frames(5, {}), 5);
+  EXPECT_EQ(frames(10, {0, 0, 0.3f}), 10 * SkyProbe::kBands);  // seen: every band, driving along
+  for (int b = 0; b < SkyProbe::kBands; ++b) probe.result(b, false);  // a basement: none shows
+  EXPECT_EQ(frames(SkyProbe::kEvery * 3, {0, 0, 0.3f}), 3 * SkyProbe::kBands);  // one band a frame
+  at = at + Vec3{0, 20, 0};
+  EXPECT_EQ(probe.wanted(at, ahead, tanY), SkyProbe::kAll);  // a cut to a camera overhead
+  Vec3 upward = Vec3{0, 0.2f, 1}.normalized();  // turned up by 11 degrees in one frame
+  EXPECT_EQ(probe.wanted(at, upward, tanY), SkyProbe::kAll);
+  // Under a horizon the lower bands hide: the band next to the lowest seen is drawn all the same.
+  for (int b = 0; b < SkyProbe::kBands; ++b) probe.result(b, b >= 5);
+  uint32_t looked = 0;
+  for (int i = 0; i < SkyProbe::kEvery; ++i) {
+    uint32_t bands = probe.wanted(at, upward, tanY), extra = bands & ~0xf0u;
+    EXPECT_EQ(bands & 0xf0u, 0xf0u);
+    EXPECT_LE(__builtin_popcount(extra), 1);  // one hidden band a frame
+    looked |= extra;
+  }
+  EXPECT_EQ(looked, 0x0fu);
 }
 
 struct BoundsCase {
