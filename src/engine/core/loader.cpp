@@ -449,10 +449,14 @@ json SceneLoader::expandLevel(const json& obj, const std::string& file, const st
     return it->second;
   };
   std::string lookPath = (assets_ / "looks" / (place->look + ".json")).string();
+  // Read one by one: as call arguments their order (and so which missing file is named) is the compiler's.
+  json levelDoc = parseFile(path);
+  const json& materials = look("materials");
+  const json& sky = look(place->look);
   level::LevelBuilder::Built b = level::LevelBuilder::build(
-      parseFile(path), path.string(),
+      levelDoc, path.string(),
       {place->position.x, place->position.y, place->position.z, place->heading, place->number},
-      {look("materials"), place->look, look(place->look), lookPath});
+      {materials, place->look, sky, lookPath});
   json built = std::move(b.object);
   def = std::move(b.level);
   for (auto& [k, v] : obj.items()) {

@@ -302,8 +302,8 @@ TEST(LevelObject, TakesItsNameFromTheSceneItsPlaceFromTheGameAndItsLevelFromTheF
   fails({{"name", "lv1"}, {"level", "road/99"}}, "s.json: /objects/0/level: the game places no level \"road/99\"");
   world.registry().placeLevel("road/gone", {{}, 0, 1, "skybox1"});
   fails({{"name", "lv1"}, {"level", "road/gone"}}, "gone.json: /: cannot open");
-  world.registry().placeLevel("road/dark", {{}, 0, 1, "nowhere"});
-  fails({{"name", "lv1"}, {"level", "road/dark"}}, "nowhere.json: /: cannot open");
+  world.registry().placeLevel("road/44", {{}, 0, 1, "nowhere"});  // a level file that is there, a look that is not
+  fails({{"name", "lv1"}, {"level", "road/44"}}, "nowhere.json: /: cannot open");
   // What is wrong with a level is told against its level file, not the scene that names it.
   fs::path assets = fs::temp_directory_path() / ("level-assets-" + std::to_string(::getpid()));
   fs::create_directories(assets / "levels");
