@@ -15,7 +15,7 @@ inline const std::vector<std::string>& trackNames() {
   return n;
 }
 
-struct SoundSpec {
+struct SoundData {
   std::string onEnable, onCollision;  // clips; empty: none
   std::vector<int> layers;            // a collision plays only with these layers or tags, if any
   std::vector<std::string> tags;
@@ -24,33 +24,33 @@ struct SoundSpec {
   bool meter = false;       // the parking meter that ticks as it fills
 };
 
-struct MusicSpec {
+struct MusicData {
   int track = 0;     // index into trackNames()
   int ambience = 0;  // Ambience: none, yard, carpark, street
 };
 
-struct EngineSoundSpec : EngineTone {
+struct EngineSoundData : EngineTone {
   bool enabled = true;
 };
 
 inline void registerAudioComponents(ComponentRegistry& r) {
-  r.add<SoundSpec>("sound")
-      .field("onEnable", &SoundSpec::onEnable)
-      .field("onCollision", &SoundSpec::onCollision)
-      .field("layers", &SoundSpec::layers).range(0, 31)
-      .field("tags", &SoundSpec::tags)
-      .field("volume", &SoundSpec::volume).range(0, 4)
-      .field("ducksMusic", &SoundSpec::ducksMusic)
-      .field("meter", &SoundSpec::meter);
-  r.add<MusicSpec>("music")
-      .fieldAs(FieldKind::Choice, "track", &MusicSpec::track).oneOf(trackNames())
-      .fieldAs(FieldKind::Choice, "ambience", &MusicSpec::ambience).oneOf({"none", "yard", "carpark", "street"});
-  r.add<EngineSoundSpec>("engineSound")
-      .field("idlePitch", &EngineSoundSpec::idlePitch).range(0.01, 10)
-      .field("maxPitch", &EngineSoundSpec::maxPitch).range(0.01, 10)
-      .field("topSpeed", &EngineSoundSpec::topSpeed).range(0.1, 1000)
-      .field("volume", &EngineSoundSpec::volume).range(0, 4)
-      .field("enabled", &EngineSoundSpec::enabled);
+  r.add<SoundData>("sound")
+      .field("onEnable", &SoundData::onEnable)
+      .field("onCollision", &SoundData::onCollision)
+      .field("layers", &SoundData::layers).range(0, 31)
+      .field("tags", &SoundData::tags)
+      .field("volume", &SoundData::volume).range(0, 4)
+      .field("ducksMusic", &SoundData::ducksMusic)
+      .field("meter", &SoundData::meter);
+  r.add<MusicData>("music")
+      .fieldAs(FieldKind::Choice, "track", &MusicData::track).oneOf(trackNames())
+      .fieldAs(FieldKind::Choice, "ambience", &MusicData::ambience).oneOf({"none", "yard", "carpark", "street"});
+  r.add<EngineSoundData>("engineSound")
+      .field("idlePitch", &EngineSoundData::idlePitch).range(0.01, 10)
+      .field("maxPitch", &EngineSoundData::maxPitch).range(0.01, 10)
+      .field("topSpeed", &EngineSoundData::topSpeed).range(0.1, 1000)
+      .field("volume", &EngineSoundData::volume).range(0, 4)
+      .field("enabled", &EngineSoundData::enabled);
 }
 
 }  // namespace pk::engine

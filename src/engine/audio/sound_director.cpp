@@ -31,11 +31,11 @@ void SoundDirector::sceneLoaded(Scene& scene) {
   haveCar_ = false;
   for (uint32_t i = 0; i < scene.size(); ++i) {
     const ModuleComponents& c = scene.data(i).components;
-    if (const MusicSpec* m = c.get<MusicSpec>()) {
+    if (const MusicData* m = c.get<MusicData>()) {
       track_ = m->track;
       ambience_ = Ambience(m->ambience);
     }
-    if (const SoundSpec* s = c.get<SoundSpec>()) {
+    if (const SoundData* s = c.get<SoundData>()) {
       if (s->ducksMusic) duckers_.push_back(i);
       if (s->meter) meter_ = i;
     }

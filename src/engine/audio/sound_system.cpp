@@ -42,23 +42,23 @@ const ClassInfo& triggerInfo() {
 
 void SoundSystem::sceneLoaded(Scene& scene) {
   for (uint32_t i = 0; i < scene.size(); ++i) {
-    const SoundSpec* spec = scene.data(i).components.get<SoundSpec>();
-    if (!spec) continue;
+    const SoundData* data = scene.data(i).components.get<SoundData>();
+    if (!data) continue;
     auto& slot = scene.addBehaviour(i, triggerInfo());
     auto* t = static_cast<SoundTrigger*>(slot.behaviour.get());
-    t->onEnable_ = spec->onEnable;
-    t->onCollision_ = spec->onCollision;
-    t->volume_ = spec->volume;
-    t->layers_ = spec->layers;
-    t->tags_ = spec->tags;
+    t->onEnable_ = data->onEnable;
+    t->onCollision_ = data->onCollision;
+    t->volume_ = data->volume;
+    t->layers_ = data->layers;
+    t->tags_ = data->tags;
   }
 }
 
 bool readEngineTone(const ObjectData& car, EngineTone* tone) {
-  const EngineSoundSpec* spec = car.components.get<EngineSoundSpec>();
-  if (!spec) return true;
-  if (!spec->enabled) return false;
-  *tone = *spec;
+  const EngineSoundData* data = car.components.get<EngineSoundData>();
+  if (!data) return true;
+  if (!data->enabled) return false;
+  *tone = *data;
   return true;
 }
 

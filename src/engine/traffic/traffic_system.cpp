@@ -31,13 +31,13 @@ void TrafficSystem::sceneLoaded(Scene& scene) {
   cars_.clear();
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    const TrafficSpec* spec = d.components.get<TrafficSpec>();
-    if (!spec) continue;
+    const TrafficData* data = d.components.get<TrafficData>();
+    if (!data) continue;
     Car car;
     car.object = i;
     car.generation = d.generation;
-    car.tune = *spec;
-    const std::string& route = spec->route;
+    car.tune = *data;
+    const std::string& route = data->route;
     if (!route.empty()) {
       bool relative = route == "." || route.starts_with("./") || route.starts_with("../");
       SceneObject r = relative ? scene.findRelative(i, route) : scene.findPath(route, false);

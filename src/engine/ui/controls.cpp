@@ -72,8 +72,8 @@ bool isIdle(const DriveInput& d) { return d.throttle == 0 && d.steer == 0 && !d.
 void TouchControls::readWheel(const Scene& scene, uint32_t object) {
   if (wheel_ != object) wheelAngle_ = 0;
   wheel_ = object;
-  const SteeringWheelSpec* spec = scene.data(object).components.get<SteeringWheelSpec>();
-  SteeringWheelSpec wheel = spec ? *spec : SteeringWheelSpec{};
+  const SteeringWheelData* data = scene.data(object).components.get<SteeringWheelData>();
+  SteeringWheelData wheel = data ? *data : SteeringWheelData{};
   maxAngle_ = wheel.maxAngle;
   returnSpeed_ = wheel.returnSpeed;
 }
@@ -95,8 +95,8 @@ bool TouchControls::pointerDown(const Scene& scene, const UiLayout& layout, int6
     ptr.lastAngle = angleAt(layout, scene, *control, p, &nearCenter);
     ptr.hasAngle = !nearCenter;
   } else {
-    PedalSpec::Role role = d.components.get<PedalSpec>()->role;
-    ptr.role = role == PedalSpec::Role::Brake ? Role::Brake : role == PedalSpec::Role::Handbrake ? Role::Handbrake : Role::Gas;
+    PedalData::Role role = d.components.get<PedalData>()->role;
+    ptr.role = role == PedalData::Role::Brake ? Role::Brake : role == PedalData::Role::Handbrake ? Role::Handbrake : Role::Gas;
   }
   pointers_[id] = ptr;
   return true;

@@ -10,9 +10,9 @@ namespace pk::engine {
 void TapShake::tapSwallowed(Scene& scene, uint32_t element) {
   // The tapped element or the nearest ancestor that asks for the shake.
   uint32_t o = element;
-  while (o != kNoObject && !scene.data(o).components.get<ShakeOnTapSpec>()) o = scene.data(o).parent;
+  while (o != kNoObject && !scene.data(o).components.get<ShakeOnTapData>()) o = scene.data(o).parent;
   if (o == kNoObject || !scene.data(o).rect) return;
-  const ShakeOnTapSpec& shake = *scene.data(o).components.get<ShakeOnTapSpec>();
+  const ShakeOnTapData& shake = *scene.data(o).components.get<ShakeOnTapData>();
   AudioOut::play(shake.clip, {}, shake.volume, false);
   for (Shake& s : shakes_)
     if (s.object == o) {

@@ -7,32 +7,32 @@
 
 namespace pk::engine {
 
-struct PedalSpec {
+struct PedalData {
   enum class Role { Gas, Brake, Handbrake };
   Role role = Role::Gas;
 };
 
-struct SteeringWheelSpec {
+struct SteeringWheelData {
   float maxAngle = 450;     // degrees the wheel turns to full lock
   float returnSpeed = 720;  // degrees per second it comes back when let go
 };
 
-struct DriveControlsSpec {};
+struct DriveControlsData {};
 
-struct ShakeOnTapSpec {
+struct ShakeOnTapData {
   std::string clip = "locked";
   float volume = 1;
 };
 
 inline void registerUiComponents(ComponentRegistry& r) {
-  r.add<PedalSpec>("pedal").field("role", &PedalSpec::role).oneOf({"gas", "brake", "handbrake"});
-  r.add<SteeringWheelSpec>("steeringWheel")
-      .field("maxAngle", &SteeringWheelSpec::maxAngle).range(1, 3600)
-      .field("returnSpeed", &SteeringWheelSpec::returnSpeed).range(0, 1e6);
-  r.add<DriveControlsSpec>("driveControls");
-  r.add<ShakeOnTapSpec>("shakeOnTap")
-      .field("clip", &ShakeOnTapSpec::clip)
-      .field("volume", &ShakeOnTapSpec::volume).range(0, 4);
+  r.add<PedalData>("pedal").field("role", &PedalData::role).oneOf({"gas", "brake", "handbrake"});
+  r.add<SteeringWheelData>("steeringWheel")
+      .field("maxAngle", &SteeringWheelData::maxAngle).range(1, 3600)
+      .field("returnSpeed", &SteeringWheelData::returnSpeed).range(0, 1e6);
+  r.add<DriveControlsData>("driveControls");
+  r.add<ShakeOnTapData>("shakeOnTap")
+      .field("clip", &ShakeOnTapData::clip)
+      .field("volume", &ShakeOnTapData::volume).range(0, 4);
 }
 
 }  // namespace pk::engine

@@ -6,8 +6,8 @@
 
 namespace pk::engine::vehicle {
 
-CameraRig cameraRig(const VehicleCameraSpec& spec, const std::string& name) {
-  std::string mode = !spec.mode.empty() ? spec.mode
+CameraRig cameraRig(const VehicleCameraData& data, const std::string& name) {
+  std::string mode = !data.mode.empty() ? data.mode
                      : name == "driveCam1" ? "top" : name == "driveCam2" ? "driver" : name == "driveCam3" ? "side" : "chase";
   CameraRig r;
   if (mode == "top") r = {CameraMode::Top, 3.0f, 15.0f, 0.0f, 0.5f, {}, 5, {}};
@@ -16,13 +16,13 @@ CameraRig cameraRig(const VehicleCameraSpec& spec, const std::string& name) {
   auto given = [](float v, float& out) {
     if (!std::isnan(v)) out = v;
   };
-  given(spec.distance, r.distance);
-  given(spec.height, r.height);
-  given(spec.lookHeight, r.lookHeight);
-  given(spec.lookAhead, r.lookAhead);
-  given(spec.smooth, r.smooth);
-  if (!std::isnan(spec.offset.x)) r.offset = spec.offset;
-  r.fade = spec.fade;
+  given(data.distance, r.distance);
+  given(data.height, r.height);
+  given(data.lookHeight, r.lookHeight);
+  given(data.lookAhead, r.lookAhead);
+  given(data.smooth, r.smooth);
+  if (!std::isnan(data.offset.x)) r.offset = data.offset;
+  r.fade = data.fade;
   return r;
 }
 
@@ -95,9 +95,9 @@ void VehicleCameraSystem::sceneLoaded(Scene& scene) {
   std::vector<std::string> faded;
   for (uint32_t i : scene.hierarchyOrder()) {
     const ObjectData& d = scene.data(i);
-    const VehicleCameraSpec* spec = d.components.get<VehicleCameraSpec>();
-    if (!spec) continue;
-    Cam c{i, d.generation, cameraRig(*spec, d.name)};
+    const VehicleCameraData* data = d.components.get<VehicleCameraData>();
+    if (!data) continue;
+    Cam c{i, d.generation, cameraRig(*data, d.name)};
     if (d.camera) c.tanHalfFov = std::tan(std::clamp(d.camera->fov, 10.0f, 150.0f) * 0.5f * kDegToRad);
     cams_.push_back(std::move(c));
     faded.insert(faded.end(), cams_.back().rig.fade.begin(), cams_.back().rig.fade.end());

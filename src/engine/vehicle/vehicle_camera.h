@@ -29,7 +29,7 @@ struct CameraPose {
 // The rig of a "vehicleCamera" component: its mode's preset, then the values it gives.
 // Without a mode, the camera's name picks one: driveCam chase, driveCam1 top,
 // driveCam2 driver, driveCam3 side.
-CameraRig cameraRig(const VehicleCameraSpec& spec, const std::string& name = "");
+CameraRig cameraRig(const VehicleCameraData& data, const std::string& name = "");
 
 // Where the rig wants the camera for a car at that pose (the camera looks along its +z).
 // The side camera can look from elsewhere: `side` -1 puts it on the car's left, `turn`

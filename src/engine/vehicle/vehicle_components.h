@@ -11,7 +11,7 @@ namespace pk::engine::vehicle {
 
 // A follow camera as the scene gives it: what is left unset (NaN, "") comes from its mode's
 // preset, and without a mode the camera's name picks one (vehicle_camera.h).
-struct VehicleCameraSpec {
+struct VehicleCameraData {
   static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
   std::string mode;
   float distance = kUnset, height = kUnset, lookHeight = kUnset, lookAhead = kUnset, smooth = kUnset;
@@ -33,15 +33,15 @@ inline void registerVehicleComponents(ComponentRegistry& r) {
       .field("highSpeedSteer", &VehicleTuning::highSpeedSteer).range(0, 80)
       .field("steerFadeSpeed", &VehicleTuning::steerFadeSpeed).range(0, 200)
       .field("steerRate", &VehicleTuning::steerRate).range(0, 10000);
-  r.add<VehicleCameraSpec>("vehicleCamera")
-      .field("mode", &VehicleCameraSpec::mode).oneOf({"chase", "top", "driver", "side"})
-      .field("distance", &VehicleCameraSpec::distance).range(0, 1000)
-      .field("height", &VehicleCameraSpec::height).range(-1000, 1000)
-      .field("lookHeight", &VehicleCameraSpec::lookHeight).range(-1000, 1000)
-      .field("lookAhead", &VehicleCameraSpec::lookAhead).range(-1000, 1000)
-      .field("offset", &VehicleCameraSpec::offset)
-      .field("smooth", &VehicleCameraSpec::smooth).range(0, 1000)
-      .field("fade", &VehicleCameraSpec::fade);
+  r.add<VehicleCameraData>("vehicleCamera")
+      .field("mode", &VehicleCameraData::mode).oneOf({"chase", "top", "driver", "side"})
+      .field("distance", &VehicleCameraData::distance).range(0, 1000)
+      .field("height", &VehicleCameraData::height).range(-1000, 1000)
+      .field("lookHeight", &VehicleCameraData::lookHeight).range(-1000, 1000)
+      .field("lookAhead", &VehicleCameraData::lookAhead).range(-1000, 1000)
+      .field("offset", &VehicleCameraData::offset)
+      .field("smooth", &VehicleCameraData::smooth).range(0, 1000)
+      .field("fade", &VehicleCameraData::fade);
 }
 
 }  // namespace pk::engine::vehicle

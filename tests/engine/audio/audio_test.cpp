@@ -97,7 +97,7 @@ TEST(EngineSoundComponent, TunesOrSilencesTheNote) {
   ObjectData car;
   EngineTone t;
   EXPECT_TRUE(readEngineTone(car, &t));
-  EngineSoundSpec tuned;
+  EngineSoundData tuned;
   tuned.maxPitch = 3.0f;
   tuned.topSpeed = 10;
   car.components.add("engineSound", tuned);
@@ -105,7 +105,7 @@ TEST(EngineSoundComponent, TunesOrSilencesTheNote) {
   EXPECT_FLOAT_EQ(t.maxPitch, 3.0f);
   EXPECT_FLOAT_EQ(t.pitch(10), 3.0f);
   car.components.clear();
-  EngineSoundSpec off;
+  EngineSoundData off;
   off.enabled = false;
   car.components.add("engineSound", off);
   EXPECT_FALSE(readEngineTone(car, &t));

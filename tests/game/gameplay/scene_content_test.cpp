@@ -239,7 +239,7 @@ TEST_F(RoadScene, RoadTrafficFollowsRoutesAndPropsSpin) {
     spinners += hasBehaviour(d, "watertire");
     if (d.tag != "Traffic Car") continue;
     ++traffic;
-    std::string route = d.components.get<engine::traffic::TrafficSpec>()->route;
+    std::string route = d.components.get<engine::traffic::TrafficData>()->route;
     SceneObject r = s.findRelative(i, route);
     ASSERT_TRUE(r) << route;
     EXPECT_TRUE(hasBehaviour(s.data(r.index()), "PathScript"));
