@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 #include "engine/core/json_reader.h"
 #include "engine/level/bay.h"
@@ -72,6 +73,13 @@ struct Area {
   float midZ() const { return (back + front) / 2; }
   float width() const { return right - left; }
   float length() const { return front - back; }
+};
+
+// A street's road between its kerbs, where the lanes are painted (the area's width unless a
+// level narrows it, its side streets beside it), and the traffic's heading on a one-way street.
+struct Carriageway {
+  float left = 0, right = 0;
+  std::optional<float> oneWay;
 };
 
 // A level as it is being built: its parts and what it is.
@@ -191,7 +199,26 @@ void basement(Site& lv, const json* lights, const Ctx& c) {
   }
 }
 
-void street(Site& lv, const json* lights, const Ctx& c) {
+// The carriageway's paint from kerb to kerb: bays marked along both kerbs and four lanes,
+// split by a yellow centre line, or on a one-way street by white lines with arrows in the
+// two middle lanes pointing the traffic's way.
+void laneMarkings(Site& lv, const Carriageway& road) {
+  Area a = lv.area;
+  float mid = (road.left + road.right) / 2, w = road.right - road.left;
+  for (float x : {mid - w / 4, mid + w / 4})
+    for (float z = a.back + 1; z < a.front - 2; z += 6) line(lv, {x, z}, {x, z + 3}, 0.15f, "paintWhite");
+  if (road.oneWay) {
+    for (float z = a.back + 1; z < a.front - 2; z += 6) line(lv, {mid, z}, {mid, z + 3}, 0.15f, "paintWhite");
+    for (float x : {mid - w / 8, mid + w / 8})
+      for (float z = a.back + 12; z < a.front - 6; z += 24) lv.parts.arrow({x, z}, *road.oneWay);
+  } else {
+    line(lv, {mid, a.back + 0.5f}, {mid, a.front - 0.5f}, 0.12f, "paintYellow");
+  }
+  for (float x : {road.left + 2.3f, road.right - 2.3f})
+    for (float z = a.back + 2; z <= a.front - 2; z += 6) line(lv, {x - 1.15f, z}, {x + 1.15f, z}, 0.1f, "paintWhite");
+}
+
+void street(Site& lv, const Carriageway& road, const json* lights, const Ctx& c) {
   Area a = lv.area;
   ground(lv, "asphalt", "pavement", 0.5f);
   // Kerbs close the carriageway on both sides, barriers the road at both ends.
@@ -204,11 +231,7 @@ void street(Site& lv, const json* lights, const Ctx& c) {
   for (float x : {a.left - 2.3f, a.right + 2.3f})
     lv.parts.box(lv.parts.name("pavement"), {x, a.midZ()}, kGround + 0.07f, 4.0f, 0.14f, a.length() + 30,
                  "pavement", 0, 0, false);
-  for (float x : {a.midX() - a.width() / 4, a.midX() + a.width() / 4})
-    for (float z = a.back + 1; z < a.front - 2; z += 6) line(lv, {x, z}, {x, z + 3}, 0.15f, "paintWhite");
-  line(lv, {a.midX(), a.back + 0.5f}, {a.midX(), a.front - 0.5f}, 0.12f, "paintYellow");
-  for (float x : {a.left + 2.3f, a.right - 2.3f})
-    for (float z = a.back + 2; z <= a.front - 2; z += 6) line(lv, {x - 1.15f, z}, {x + 1.15f, z}, 0.1f, "paintWhite");
+  laneMarkings(lv, road);
   // Street lights and trees on the pavements, houses behind them.
   if (lights) {
     for (size_t n = 0; n < lights->size(); ++n) {
@@ -335,7 +358,7 @@ void bay(Site& lv, const json& j, const Ctx& c) {
 void obstacle(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"kind", "at", "heading", "length", "height", "width"});
   if (!j.contains("kind")) c.fail("needs a \"kind\"");
-  std::string kind = oneOf(j["kind"], c.at("kind"), {"cone", "bollard", "pillar", "barrier", "jersey", "wall", "ramp"});
+  std::string kind = oneOf(j["kind"], c.at("kind"), {"cone", "bollard", "pillar", "barrier", "jersey", "wall", "ramp", "pavement"});
   P2 p = at(j, c);
   float yaw = num(j, "heading", 0, c);
   lv.def.obstacles.push_back({kind, p.x, p.z, yaw});
@@ -347,6 +370,7 @@ void obstacle(Site& lv, const json& j, const Ctx& c) {
   else if (kind == "wall")
     lv.parts.wall(p, yaw, positive(j, "length", 4, c), positive(j, "height", 1.2f, c), 0.3f,
                   lv.theme == "basement" ? "basementWall" : "fence");
+  else if (kind == "pavement") lv.parts.pavement(p, yaw, positive(j, "width", 4, c), positive(j, "length", 10, c));
   else lv.parts.ramp(p, yaw, positive(j, "width", 4, c), positive(j, "length", 8, c), positive(j, "height", 1, c));
 }
 
@@ -364,12 +388,13 @@ void parked(Site& lv, const json& j, size_t n, const Ctx& c) {
 void prop(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"kind", "at", "heading", "size", "width", "depth", "height", "look"});
   if (!j.contains("kind")) c.fail("needs a \"kind\"");
-  std::string kind = oneOf(j["kind"], c.at("kind"), {"tree", "lamp", "building", "spinner"});
+  std::string kind = oneOf(j["kind"], c.at("kind"), {"tree", "lamp", "building", "spinner", "arrow"});
   P2 p = at(j, c);
   float yaw = num(j, "heading", 0, c);
   if (kind == "tree") lv.parts.tree(p, positive(j, "size", 1, c));
   else if (kind == "lamp") lv.parts.lamp(p, yaw);
   else if (kind == "spinner") lv.parts.spinner(p);
+  else if (kind == "arrow") lv.parts.arrow(p, yaw);
   else {
     std::string look = j.contains("look") ? oneOf(j["look"], c.at("look"), {"brick", "brickDark", "plaster"}) : "brick";
     float height = positive(j, "height", 8, c);
@@ -428,7 +453,7 @@ void sun(Site& lv, const json& j, const Ctx& c) {
 LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file, const Placement& at,
                                         const Look& look) {
   Ctx c{file, ""};
-  keys(doc, c, {"theme", "area", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  keys(doc, c, {"theme", "area", "carriageway", "bay", "obstacles", "parked", "props", "traffic", "lights"});
   Ctx lc{look.path, ""};
   keys(look.file, lc, {"sky", "sun"});
   if (!look.file.contains("sky") || !look.file["sky"].is_object()) lc.at("sky").fail("needs the sky's material");
@@ -467,9 +492,20 @@ LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file
     if (!doc["lights"].is_array()) c.at("lights").fail("expected an array of [x, z]");
     lights = &doc["lights"];
   }
+  Carriageway road{lv.area.left, lv.area.right, {}};
+  if (doc.contains("carriageway")) {
+    const json& r = doc["carriageway"];
+    Ctx rc = c.at("carriageway");
+    if (lv.theme != "street") rc.fail("only a street has a carriageway");
+    keys(r, rc, {"left", "right", "oneWay"});
+    road.left = num(r, "left", road.left, rc), road.right = num(r, "right", road.right, rc);
+    if (road.left < lv.area.left || road.right > lv.area.right || road.right - road.left < 6)
+      rc.fail("the carriageway lies inside the area and is at least 6 m wide");
+    if (r.contains("oneWay")) road.oneWay = num(r["oneWay"], rc.at("oneWay"));
+  }
   if (lv.theme == "yard") yard(lv);
   else if (lv.theme == "basement") basement(lv, lights, c.at("lights"));
-  else street(lv, lights, c.at("lights"));
+  else street(lv, road, lights, c.at("lights"));
   counted(lv, c);
 
   // Under a basement's ceiling the sky's sun does not reach: the scene's own light does.

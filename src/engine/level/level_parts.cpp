@@ -189,4 +189,36 @@ void LevelParts::ceilingLamp(P2 at, float height) {
   o["components"]["renderer"]["castShadows"] = false;
 }
 
+void LevelParts::arrow(P2 at, float yaw) {
+  // A shaft and a head stepped to a point, flat on the road in the lane markings' paint.
+  auto flat = [](const std::string& nm, float z, float width, float length) {
+    return json{{"name", nm}, {"position", r3(0, 0, z)},
+                {"components", {{"renderer", {{"mesh", "plane"}, {"params", {{"width", round3(width)}, {"length", round3(length)}}},
+                                              {"materials", {"paintWhite"}}, {"castShadows", false}}}}}};
+  };
+  json o = placed(name("arrow"), at, kGround + 0.014f, yaw, 0);
+  o["children"] = json::array({flat("shaft", -0.75f, 0.3f, 3.5f)});
+  for (int k = 0; k < 4; ++k)
+    o["children"].push_back(flat("head" + std::to_string(k + 1), 1.2f + 0.3f * float(k), 1.4f - 0.35f * float(k), 0.3f));
+  children.push_back(std::move(o));
+}
+
+void LevelParts::pavement(P2 at, float yaw, float width, float length) {
+  // The paving shows 0.15 m high; its collider stands as high as a kerb's, so a car meets it
+  // with its body, not only its wheels.
+  json& o = box(name("pavement"), at, kGround + 0.3f, width, 0.6f, length, "pavement", yaw);
+  o["components"]["renderer"]["params"]["y"] = 0.15;
+  o["position"][1] = round3(kGround + 0.075f);
+  o["components"]["collider"]["center"] = r3(0, 0.225f, 0);
+  o["components"]["renderer"]["castShadows"] = false;
+  auto edge = [](const char* nm, float x, float z, float sx, float sz) {
+    return json{{"name", nm}, {"position", r3(x, 0.03f, z)},
+                {"components", {{"renderer", {{"mesh", "box"}, {"params", {{"x", round3(sx)}, {"y", 0.21}, {"z", round3(sz)}}},
+                                              {"materials", {"kerb"}}, {"castShadows", false}}}}}};
+  };
+  float hw = width / 2 - 0.15f, hl = length / 2 - 0.15f;
+  o["children"] = json::array({edge("kerbLeft", -hw, 0, 0.3f, length), edge("kerbRight", hw, 0, 0.3f, length),
+                               edge("kerbBack", 0, -hl, width, 0.3f), edge("kerbFront", 0, hl, width, 0.3f)});
+}
+
 }  // namespace pk::engine::level

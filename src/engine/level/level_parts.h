@@ -45,6 +45,11 @@ class LevelParts {
   void spinner(P2 at);
   void ramp(P2 at, float yaw, float width, float length, float height);
   void ceilingLamp(P2 at, float height);
+  // An arrow painted on the road, 5 m from tail to tip, pointing along `yaw`.
+  void arrow(P2 at, float yaw);
+  // A raised block of paving edged with kerbs, `width` across and `length` along `yaw`: a lay-by's
+  // ends, the corners of a side street. Solid as high as a kerb's collider.
+  void pavement(P2 at, float yaw, float width, float length);
 
   static nlohmann::json r3(float x, float y, float z);
   static float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }  // to the millimetre, as sizes are written

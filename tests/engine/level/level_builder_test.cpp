@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <array>
 
 #include "engine/core/loader.h"
 #include "engine/level/level_builder.h"
@@ -161,6 +163,64 @@ TEST(LevelBuilder, EveryThemeClosesItsAreaWithObstacles) {
   }
 }
 
+// Paint lying flat on the road: name prefix, centre x and z, yaw.
+std::vector<std::array<float, 3>> painted(const json& o, const std::string& prefix, const char* material = nullptr) {
+  std::vector<std::array<float, 3>> out;
+  for (const json& c : o["children"]) {
+    std::string nm = c.value("name", "");
+    if (nm.rfind(prefix, 0) != 0) continue;
+    if (material && c["components"]["renderer"]["materials"][0] != material) continue;
+    out.push_back({c["position"][0].get<float>(), c["position"][2].get<float>(),
+                   c.contains("euler") ? c["euler"][1].get<float>() : 0.0f});
+  }
+  return out;
+}
+
+TEST(LevelBuilder, AOneWayStreetIsPaintedWithItsTrafficsArrowsBetweenItsKerbs) {
+  json doc = smallLevel();
+  doc["theme"] = "street";
+  doc["area"] = {-24, -8, 12, 60};
+  // The road between x -10 and 12; a side street's corner block to its left.
+  doc["carriageway"] = {{"left", -10}, {"oneWay", 180}};
+  doc["obstacles"] = json::array({{{"kind", "pavement"}, {"at", {-17, 10}}, {"width", 14}, {"length", 30}}});
+  doc["props"] = json::array({{{"kind", "arrow"}, {"at", {-17, 40}}, {"heading", -90}}});
+  json o = build(doc).object;
+  // No yellow centre line; white ones split the road at its middle and its quarters.
+  EXPECT_TRUE(painted(o, "line", "paintYellow").empty());
+  std::set<float> xs;
+  for (auto& l : painted(o, "line", "paintWhite"))
+    if (l[2] == 0) xs.insert(l[0]);
+  EXPECT_EQ(xs, (std::set<float>{-4.5f, 1, 6.5f}));
+  // Arrows down the two middle lanes point the traffic's way; the author's own in the side street.
+  auto arrows = painted(o, "arrow");
+  ASSERT_GE(arrows.size(), 5u);
+  for (size_t k = 0; k + 1 < arrows.size(); ++k) {
+    EXPECT_TRUE(arrows[k][0] == -1.75f || arrows[k][0] == 3.75f) << arrows[k][0];
+    EXPECT_EQ(arrows[k][2], 180);
+  }
+  EXPECT_EQ(arrows.back(), (std::array<float, 3>{-17, 40, -90}));
+  // The block is solid from the ground to a kerb's height, so touching it is a crash like a kerb.
+  const json* block = nullptr;  // the theme's own pavements beyond the kerbs come first, and are looks only
+  for (const json& c : o["children"])
+    if (c.value("name", "").rfind("pavement", 0) == 0 && c.value("layer", 0) == 8) block = &c;
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->value("layer", 0), 8);
+  const json& col = block->at("components")["collider"];
+  float bottom = block->at("position")[1].get<float>() + col["center"][1].get<float>() - col["size"][1].get<float>() / 2;
+  EXPECT_NEAR(bottom, -0.05f, 1e-3f);
+  EXPECT_GE(bottom + col["size"][1].get<float>(), 0.5f);
+  EXPECT_EQ(col["size"][0], 14);
+  EXPECT_EQ(col["size"][2], 30);
+
+  // Two-way, the same road is split by the yellow line at its middle.
+  doc["carriageway"].erase("oneWay");
+  json two = build(doc).object;
+  auto yellow = painted(two, "line", "paintYellow");
+  ASSERT_EQ(yellow.size(), 1u);
+  EXPECT_EQ(yellow[0][0], 1);
+  EXPECT_EQ(painted(two, "arrow").size(), 1u);
+}
+
 TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
   struct Case {
     const char* what;
@@ -187,6 +247,11 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
       {"route of one point", [](json& d) { d["traffic"][0]["route"] = {{1, 2}}; }, "/traffic/0/route", "two waypoints"},
       {"bay outside the area", [](json& d) { d["bay"]["at"] = {2, 60}; }, "/bay/at", "outside the level's area"},
       {"area without room", [](json& d) { d["area"] = {-2, -8, 15, 40}; }, "/area", "room round it"},
+      {"a yard's carriageway", [](json& d) { d["carriageway"] = {{"oneWay", 0}}; }, "/carriageway", "only a street"},
+      {"a carriageway past the kerb",
+       [](json& d) { d["theme"] = "street"; d["carriageway"] = {{"left", -20}}; }, "/carriageway", "inside the area"},
+      {"a one-way street without a heading",
+       [](json& d) { d["theme"] = "street"; d["carriageway"] = {{"oneWay", true}}; }, "/carriageway/oneWay", "a number"},
       // Each bound is met before the work it bounds.
       {"a cone far out", [](json& d) { d["obstacles"][0]["at"] = {1e36, 10}; }, "/obstacles/0/at/0", "out of range"},
       {"area a thousand km long", [](json& d) { d["area"] = {-15, -8, 15, 1e6}; }, "/area/3", "out of range"},
