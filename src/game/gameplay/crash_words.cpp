@@ -26,6 +26,7 @@ constexpr Words kWords[] = {
     {"jerseyBarrier", "You touched the barrier"},
     {"roadBlock", "You touched the barrier"},
     {"kerb", "You touched the kerb"},
+    {"pavement", "You touched the kerb"},  // a block of paving meets the car at its kerb
     {"parkedCar", "You touched a parked car"},
     {"tree", "You touched a tree"},
     {"lamp", "You touched a lamp post"},

@@ -259,9 +259,10 @@ TEST_F(Failure, ThePanelSaysWhatTheFirstCrashWasInto) {
            Case{1, "wall1", "You touched the fence"},
            Case{22, "wall1", "You touched the wall"},
            Case{42, "pillar1", "You touched a pillar"},
-           Case{63, "jerseyBarrier1", "You touched the barrier"},
+           Case{57, "jerseyBarrier1", "You touched the barrier"},
            Case{63, "parkedCar2", "You touched a parked car"},
-           Case{63, "cone1", "You touched a cone"},
+           Case{63, "pavement3", "You touched the kerb"},
+           Case{45, "cone1", "You touched a cone"},
            Case{46, "trafficCar1", "A car hit you"},
        }) {
     SCOPED_TRACE(std::to_string(c.level) + " " + c.hit);
