@@ -127,10 +127,11 @@ void SunShadows::bake(const Sun& sun, Vec3 cam, const FrontEnd& front, const std
 
 void SunShadows::drawCasters(const Mat4& viewProj, RenderStats& stats) {
   glUseProgram(program_);
+  unsigned vao = 0;
   for (const Surface* d : casters_) {
     Mat4 mvp = viewProj * d->model;
     glUniformMatrix4fv(mvp_, 1, GL_FALSE, mvp.m);
-    glBindVertexArray(d->mesh->vao);
+    if (d->mesh->vao != vao) glBindVertexArray(vao = d->mesh->vao);
     glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
   }
