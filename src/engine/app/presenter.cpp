@@ -193,7 +193,8 @@ class Presenter final : public Window {
 #endif
     // The first frame after a rest says nothing of the drawing's cost.
     if (std::exchange(rested_, false)) return;
-    renderScale().update(frameDelta * 1000);
+    // Nor does a frame with no 3D view (a menu): lowered there, the scale would start play low.
+    if (renderer_->stats().triangles > 0) renderScale().update(frameDelta * 1000);
     history_[historyNext_] = frameDelta * 1000;
     historyNext_ = (historyNext_ + 1) % history_.size();
     historyCount_ = std::min(historyCount_ + 1, history_.size());
