@@ -10,7 +10,8 @@
 #  3. the adaptive 3D scale (paced, as a player plays): p50/p99 frame, mean and lowest scale,
 #     triangles and draws a frame, at 2 and 4 threads;
 #  4. peak resident memory windowed (in play) and headless;
-#  5. headless ticks a second of the whole process on Road 43 with traffic;
+#  5. headless ticks a second of the whole process on Road 43 with traffic, beside the same
+#     figure in-process (headless_bench: the whole game's tick, and the gameplay frame alone);
 #  6. CPU time per second of wall time on each menu screen at rest.
 # usage: bench/frametime.sh [ROUNDS]      CORES=0-1 pins every program to those cores (taskset).
 set -euo pipefail
@@ -112,7 +113,7 @@ done
 # Headless, the whole process: the route alone, and the route with 3600 ticks more.
 { cat "$OUT/road43.route"; echo quit; } > "$OUT/headless.route.script"
 { cat "$OUT/road43.route"; printf 'frames 3600\nquit\n'; } > "$OUT/headless.script"
-for k in 1 2 3; do
+for k in 1 2 3 4 5; do
   for s in route ticks; do
     f="$OUT/headless.script"; [ $s = route ] && f="$OUT/headless.route.script"
     t0=$(date +%s%N)
@@ -120,7 +121,7 @@ for k in 1 2 3; do
     echo $(( $(date +%s%N) - t0 )) > "$OUT/headless.$s.$k.ns"
   done
 done
-"${PIN[@]}" "$BIN/headless_bench" --benchmark_filter='gameplayFrame/43' --benchmark_format=json \
+"${PIN[@]}" "$BIN/headless_bench" --benchmark_filter='gameplayFrame/43|wholeGameTick/43' --benchmark_format=json \
   --benchmark_min_time=2 > "$OUT/headless_bench.json" 2> /dev/null || true
 
 # Menus at rest: each screen is settled for a second, then timed for four (paced, as played).
@@ -259,14 +260,15 @@ print('\nheadless, Road 43 with traffic, the whole process (3600 ticks after the
 def ns(s, k):
     try: return int(open(f'{out}/headless.{s}.{k}.ns').read())
     except OSError: return None
-rates = [3600 / ((ns('ticks', k) - ns('route', k)) / 1e9) for k in (1, 2, 3) if ns('ticks', k) and ns('route', k)]
-if rates: print(f'  {max(rates):.0f} ticks a second at best, {statistics.median(rates):.0f} median of {len(rates)}')
+rates = [3600 / ((ns('ticks', k) - ns('route', k)) / 1e9) for k in range(1, 6) if ns('ticks', k) and ns('route', k)]
+if rates: print(f'  {statistics.median(rates):.0f} ticks a second, the median of {len(rates)} (best {max(rates):.0f})')
 try:
-    b = json.load(open(f'{out}/headless_bench.json'))['benchmarks'][0]
-    print(f'  in-process (headless_bench gameplayFrame/43): {b["fps"]:.0f} frames a second')
+    said = {'wholeGameTick/43': 'the whole game\'s tick, as the process runs it', 'gameplayFrame/43': 'the gameplay frame alone'}
+    for b in json.load(open(f'{out}/headless_bench.json'))['benchmarks']:
+        print(f'  in-process, {said.get(b["name"], b["name"])} (headless_bench {b["name"]}): {b["fps"]:.0f} a second')
 except (OSError, ValueError, KeyError, IndexError):
     pass
-peak = [x for x in (rss(f'{out}/headless.ticks.{k}') for k in (1, 2, 3)) if x]
+peak = [x for x in (rss(f'{out}/headless.ticks.{k}') for k in range(1, 6)) if x]
 if peak: print(f'  peak resident memory headless: {max(peak):.0f} MB')
 
 print('\nmenus at rest (CPU time per second of wall time, all threads, % of one core):')

@@ -8,6 +8,9 @@ import { GamePage } from './game.mjs';
 const PHONE = { width: 960, height: 432, deviceScaleFactor: 2.5, mobile: true };
 // PARKING_MAX_PIXEL_RATIO tries another cap than the page's own.
 const FIRST = process.env.PARKING_MAX_PIXEL_RATIO ? `window.parkingMaxPixelRatio = ${Number(process.env.PARKING_MAX_PIXEL_RATIO)};` : '';
+// A level is timed drawing every frame, as the desktop's benchmark does: a view standing still
+// (Basement 22 with the car parked) would otherwise rest and time nothing.
+const DRAWING = FIRST + "window.parkingEnv = { PARKING_REST: '0' };";
 const SITE = process.env.PARKING_WEB_SITE;
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(p / 100 * s.length))]; };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -52,11 +55,14 @@ for (let i = 0; i < 3; ++i) {
   await page.client.Performance.enable();
   const busy = async () => (await page.client.Performance.getMetrics()).metrics.find((m) => m.name === 'TaskDuration').value;
   const b0 = await busy();
-  await sleep(5000);
-  console.log(`idle menu: the page's main thread ${(((await busy()) - b0) / 5 * 100).toFixed(1)} % of a core`);
-  await level(page, 'roadParking', 'RoadLevelSelection', 'level43', 'Road');
+  const work = await page.glWork(5000);
+  console.log(`idle menu: the page's main thread ${(((await busy()) - b0) / 5 * 100).toFixed(1)} % of a core; ` +
+    `the game called ${(work.loops / 5).toFixed(1)} times a second, ${work.drawing} of ${work.loops} calls drew`);
   await page.close();
-  const again = await GamePage.open(browser.port, site.url, PHONE, FIRST);
+  const road = await GamePage.open(browser.port, site.url, PHONE, DRAWING);
+  await level(road, 'roadParking', 'RoadLevelSelection', 'level43', 'Road');
+  await road.close();
+  const again = await GamePage.open(browser.port, site.url, PHONE, DRAWING);
   await level(again, 'basementParking', 'BasementLevelSelection', 'level22', 'Basement');
   await again.close();
   await browser.close();

@@ -95,6 +95,25 @@ export class GamePage {
     await sleep(300);
   }
 
+  // Over ms of wall time: how often the page called the game's frame (loops), how many of those
+  // calls made any WebGL call (drawing), and the WebGL calls in all. Emscripten looks each call
+  // up on the context, so wrapping the prototype's methods for the while sees every one.
+  glWork(ms) {
+    return this.eval(`new Promise((resolve) => {
+      const P = WebGL2RenderingContext.prototype, saved = {};
+      let calls = 0, seen = 0, loops = 0, drawing = 0;
+      for (const name of Object.getOwnPropertyNames(P)) {
+        const d = Object.getOwnPropertyDescriptor(P, name);
+        if (name === 'constructor' || typeof d.value !== 'function') continue;
+        saved[name] = d.value;
+        P[name] = function () { ++calls; return saved[name].apply(this, arguments); };
+      }
+      const post = Module.postMainLoop;
+      Module.postMainLoop = function () { ++loops; if (calls > seen) ++drawing; seen = calls; post(); };
+      setTimeout(() => { Object.assign(P, saved); Module.postMainLoop = post; resolve({ loops, drawing, calls }); }, ${ms});
+    })`);
+  }
+
   async screenshot() {
     const shot = await this.client.Page.captureScreenshot({ format: 'png' });
     return Buffer.from(shot.data, 'base64');

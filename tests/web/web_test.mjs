@@ -36,6 +36,15 @@ async function fingerSized(page, where) {
   assert.deepEqual(small, [], `${where}: buttons under 48 CSS px`);
 }
 
+// A screen where nothing moves draws nothing (no WebGL call at all), and the page calls the game
+// at most every other display frame, once what fades in has settled.
+async function restsWhenIdle(page, where) {
+  for (let i = 0; i < 20 && (await page.glWork(250)).drawing > 0; ++i);
+  const idle = await page.glWork(2000);
+  assert.ok(idle.drawing <= 2, `${where}: ${idle.drawing} of ${idle.loops} calls in 2 s drew (${idle.calls} WebGL calls)`);
+  assert.ok(idle.loops <= 90, `${where}: the game was called ${idle.loops} times in 2 s`);
+}
+
 function distinctColours({ rgba }) {
   const seen = new Set();
   for (let i = 0; i < rgba.length; i += 4 * 7) seen.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
@@ -54,11 +63,16 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   await page.waitScene('Menu');
   await page.frames(30);  // the menu fades in
   await fingerSized(page, 'Menu');
+  await restsWhenIdle(page, 'Menu');
   await page.store('TotalScore', 8000);
+  // A tap on the resting menu is taken at once.
   await page.tap('shop');
   await page.waitScene('Shop');
   await page.frames(30);
   await fingerSized(page, 'Shop');
+  // The garage turns its car: it draws every frame (and the count sees drawing).
+  const turning = await page.glWork(1000);
+  assert.ok(turning.drawing > turning.loops * 0.8 && turning.loops >= 3, `the garage drew ${turning.drawing} of ${turning.loops} frames`);
   // The back gesture is the game's back key, and the page stays where it is.
   const href = await page.eval('location.href');
   await page.back();
@@ -100,6 +114,7 @@ test('played by touch on a phone-sized screen, progress kept over a closed tab a
   await page.waitScene('RoadLevelSelection');
   await page.frames(30);
   await fingerSized(page, 'RoadLevelSelection');
+  await restsWhenIdle(page, 'RoadLevelSelection');
   await page.tap('level43');
   await page.waitScene('Road', 20000);
   // A full-screen ad on the way in is closed with the back gesture, as a player would.

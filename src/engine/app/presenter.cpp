@@ -51,6 +51,26 @@ class StartWatch final : public System {
   std::function<void(Scene&)> started;
 };
 
+// The UI backend uploads the font atlas as white texels of four channels (8 MB); the same
+// texture holds only their coverage, read back as white with it as alpha. WebGL 2 reads no
+// channel swizzles, so the browser keeps the four.
+void keepFontTextureOneChannel() {
+#ifndef __EMSCRIPTEN__
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* coverage = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&coverage, &w, &h);
+  if (!coverage) return;
+  int bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, unsigned(intptr_t(io.Fonts->TexID)));
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);  // rows of a power of two
+  const int white[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white);
+  glBindTexture(GL_TEXTURE_2D, unsigned(bound));
+#endif
+}
+
 StartWatch& newStartWatch(Engine& engine) {
   static std::deque<StartWatch> watches;
   StartWatch& w = watches.emplace_back();
@@ -86,6 +106,7 @@ class Presenter final : public Window {
     // Once the font texture is in GL, the atlas's own pixels and the font files' bytes (about
     // 13 MB) are not needed again.
     ImGui_ImplOpenGL3_CreateDeviceObjects();
+    keepFontTextureOneChannel();
     io.Fonts->ClearTexData();
     io.Fonts->ClearInputData();
     sound_ = std::make_unique<WindowSound>(engine_);
@@ -172,7 +193,8 @@ class Presenter final : public Window {
 #endif
     // The first frame after a rest says nothing of the drawing's cost.
     if (std::exchange(rested_, false)) return;
-    renderScale().update(frameDelta * 1000);
+    // Nor does a frame with no 3D view (a menu): lowered there, the scale would start play low.
+    if (renderer_->stats().triangles > 0) renderScale().update(frameDelta * 1000);
     history_[historyNext_] = frameDelta * 1000;
     historyNext_ = (historyNext_ + 1) % history_.size();
     historyCount_ = std::min(historyCount_ + 1, history_.size());

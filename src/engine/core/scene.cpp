@@ -364,6 +364,7 @@ void Scene::end() {
 void Scene::setActive(uint32_t i, bool active) {
   ObjectData& d = objects_[i];
   if (d.activeSelf == active) return;
+  ++activeStamp_;
   if (!running_) {
     d.activeSelf = active;
     return;

@@ -91,6 +91,9 @@ class Scene {
   // Every live object, each before its children, siblings in order.
   const std::vector<uint32_t>& hierarchyOrder() const;
   bool activeInHierarchy(uint32_t i) const;
+  // Changes whenever an object is created, destroyed or set active or inactive: while it stays
+  // the same, every object's activeInHierarchy does too.
+  uint32_t activeStamp() const { return activeStamp_; }
   // The objects active in the hierarchy, in hierarchy order, into `out`; `stack` is scratch.
   // Touches nothing below an inactive object (a gameplay scene's other levels).
   void activeObjects(std::vector<uint32_t>& out, std::vector<uint32_t>& stack) const;
@@ -149,7 +152,10 @@ class Scene {
   }
 
  private:
-  void markOrderDirty() { orderDirty_ = withDirty_ = true; }
+  void markOrderDirty() {
+    orderDirty_ = withDirty_ = true;
+    ++activeStamp_;
+  }
   // Objects that carry behaviours, in hierarchy order, copied into `into` (whose capacity
   // is kept, so a steady frame allocates nothing).
   void behaviourObjects(std::vector<uint32_t>& into) const;
@@ -170,6 +176,7 @@ class Scene {
   mutable bool withDirty_ = true;
   std::vector<uint32_t> startScratch_, updateScratch_, tickScratch_;
   bool running_ = false;
+  uint32_t activeStamp_ = 0;
   std::vector<uint32_t> pendingDestroy_;
   struct LevelEntry {
     uint32_t object, generation;

@@ -122,7 +122,8 @@ void LevelParts::parkedCar(P2 at, float yaw, const std::string& paint) {
 }
 
 void LevelParts::tree(P2 at, float size) {
-  json& o = standing(name("tree"), at, "cylinder", {{"radius", 0.2 * size}, {"height", 2.4 * size}},
+  // A trunk this thin shows no more sides than twelve, a pole no more than eight.
+  json& o = standing(name("tree"), at, "cylinder", {{"radius", 0.2 * size}, {"height", 2.4 * size}, {"segments", 12}},
                      0.4f * size, 2.4f * size, 0.4f * size, "bark");
   o["position"][1] = round3(kGround + 1.2f * size);
   o["components"]["collider"]["center"] = r3(0, 0, 0);
@@ -134,7 +135,7 @@ void LevelParts::tree(P2 at, float size) {
 
 void LevelParts::lamp(P2 at, float yaw) {
   // A pole with its lamp head reaching out along the lamp's +z.
-  json& o = standing(name("lamp"), at, "cylinder", {{"radius", 0.09}, {"height", 6.0}}, 0.25f, 6.0f,
+  json& o = standing(name("lamp"), at, "cylinder", {{"radius", 0.09}, {"height", 6.0}, {"segments", 8}}, 0.25f, 6.0f,
                      0.25f, "pole", yaw);
   o["position"][1] = round3(kGround + 3.0f);
   o["components"]["collider"]["center"] = r3(0, 0, 0);

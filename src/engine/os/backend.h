@@ -41,8 +41,8 @@ class Backend {
   virtual void present() = 0;
   // Paced (the default) or as fast as the machine goes (benchmarks).
   virtual void setPaced(bool paced) = 0;
-  // Sleeps until an OS event comes or `seconds` pass (a frame at rest); the browser returns at once,
-  // as its page calls again at the next animation frame.
+  // Sleeps until an OS event comes or `seconds` pass (a frame at rest); the browser returns at once
+  // and its page calls again after `seconds`, on a timer rather than at an animation frame.
   virtual void waitEvents(double seconds) = 0;
   // Nothing is drawn (minimised): waits about one display frame where nothing else would.
   virtual void idle() = 0;

@@ -215,6 +215,9 @@ class SdlBackend final : public Backend {
   void toggleFullscreen() override { fullscreen_.toggle(); }
 
   void present() override {
+#ifdef __EMSCRIPTEN__
+    browserCallAgainEachFrame();  // drawing again: at the browser's frames
+#endif
     SDL_GL_SwapWindow(win_);
     // Where the swap does not wait for the display (no vsync, a virtual display), wait here:
     // frames beyond the display's rate only burn a core.
@@ -225,7 +228,11 @@ class SdlBackend final : public Backend {
 
   void waitEvents(double seconds) override {
 #ifdef __EMSCRIPTEN__
+    // The page's timer is the wait, and input ends it. Every other display frame, whenever the
+    // next tick is due: a call costs the page more than the ticks it runs, and what a tick shows
+    // waits one display frame at most.
     (void)seconds;
+    browserCallAgainIn(2 / refreshRate());
 #else
     if (seconds <= 0) return;
     SDL_WaitEventTimeout(nullptr, int(seconds * 1000) + 1);
@@ -236,8 +243,10 @@ class SdlBackend final : public Backend {
   }
 
   void idle() override {
-#ifndef __EMSCRIPTEN__
-    SDL_Delay(16);  // no vsync to wait on while hidden (a browser simply calls again later)
+#ifdef __EMSCRIPTEN__
+    browserCallAgainIn(0.25);  // nothing ticks under the page's prompt; turning the phone wakes it
+#else
+    SDL_Delay(16);  // no vsync to wait on while hidden
 #endif
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/scene.h"
+#include "engine/physics/clearance.h"
 
 namespace pk::engine::physics {
 
@@ -51,6 +52,13 @@ struct Entry {
   btVector3 inertia{0, 0, 0};
   Vec3 lastVelocity, lastAngular;  // what the last step wrote into RigidBodyData
   std::vector<Wheel> wheels;
+  // Each child's outline on the ground (clearance), taken with the object at plannedAt.
+  struct Plan {
+    PlanBox box;
+    bool made = false;
+  };
+  std::vector<Plan> plans;
+  btTransform plannedAt;
 
   uint32_t objectOfChild(int index) const {
     return index >= 0 && size_t(index) < childObject.size() ? childObject[size_t(index)] : object;

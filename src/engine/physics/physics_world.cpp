@@ -91,6 +91,12 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<std::unique_ptr<Entry>> entries;
+  // The entries in the world, in the order of `entries`: a scene's other levels hold most
+  // entries, and a step visits only these while no object's activity changed.
+  std::vector<Entry*> live;
+  bool liveStale = true;
+  uint32_t syncedActive = 0;  // the scene's activeStamp() at the last full sync
+  bool fullSync = true;       // an entry to rebuild, or a new world: visit every entry
   double accumulator = 0;
   int64_t steps = 0;
   struct Event {
@@ -107,7 +113,7 @@ struct PhysicsWorld::Impl {
   Pairs triggerPairs, contactPairs;
   Pairs triggersNow, touchingNow, penetratingNow, contactsNow;
   std::vector<std::pair<std::pair<uint32_t, uint32_t>, Vec3>> contactPoints;  // where penetrating pairs touch
-  std::vector<SolidPart> parts;  // clearance(), reused
+  std::vector<std::pair<uint32_t, PlanBox>> plans;  // clearance(), reused
   std::vector<PlanBox> mine;
 
   explicit Impl(PhysicsWorld& o) : owner(o) {}
@@ -125,6 +131,7 @@ struct PhysicsWorld::Impl {
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                       solver.get(), config.get());
     world->setGravity(bt(owner.gravity));
+    fullSync = liveStale = true;
     accumulator = 0;
     steps = 0;
   }
@@ -133,6 +140,7 @@ struct PhysicsWorld::Impl {
     // Every object leaves the world before anything it uses is freed.
     for (auto& e : entries) removeFromWorld(*e);
     entries.clear();
+    live.clear();
     triggerPairs.clear();
     contactPairs.clear();
     world.reset();
@@ -156,12 +164,14 @@ struct PhysicsWorld::Impl {
     if (e.body) world->addRigidBody(e.body, groupOf(e), maskOf(e));
     else world->addCollisionObject(e.co.get(), groupOf(e), maskOf(e));
     e.inWorld = true;
+    liveStale = true;
   }
   void removeFromWorld(Entry& e) {
     if (!e.inWorld) return;
     if (e.body) world->removeRigidBody(e.body);
     else world->removeCollisionObject(e.co.get());
     e.inWorld = false;
+    liveStale = true;
     // Pairs of an object that leaves go silently, as its behaviours no longer run.
     std::erase_if(triggerPairs, [&](auto& p) { return involves(e, p.first) || involves(e, p.second); });
     std::erase_if(contactPairs, [&](auto& p) { return p.first == e.object || p.second == e.object; });
@@ -462,44 +472,119 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void syncFromScene() {
-    for (size_t n = 0; n < entries.size(); ++n) {
-      Entry& e = *entries[n];
-      const ObjectData& d = scene->data(e.object);
-      if (!d.alive || d.generation != e.generation) continue;
-      if (e.dirty) {
-        rebuild(e);  // replaces the entry; it is visited again below
-        --n;
-        continue;
+  const std::vector<Entry*>& liveEntries() {
+    if (liveStale) {
+      live.clear();
+      for (auto& e : entries)
+        if (e->inWorld) live.push_back(e.get());
+      liveStale = false;
+    }
+    return live;
+  }
+
+  // Entries with solid parts that a plan-view measure sees (solidParts, clearance).
+  static bool hasSolidParts(const Entry& e) {
+    if (!e.inWorld || e.kind == Entry::Trigger || !e.compound) return false;
+    return !(e.body && (e.body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE));
+  }
+  static uint32_t ownerOfChild(const Entry& e, int i) {
+    return e.kind == Entry::Body ? e.object : e.objectOfChild(i);
+  }
+  static bool isMesh(const Entry& e, int i) {
+    return e.compound->getChildShape(i)->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+  }
+  static SolidPart partOf(const Entry& e, int i) {
+    btVector3 lo, hi;
+    e.compound->getChildShape(i)->getAabb(btTransform::getIdentity(), lo, hi);
+    btTransform t = e.co->getWorldTransform() * e.compound->getChildTransform(i);
+    btVector3 c = t * ((lo + hi) * 0.5);
+    SolidPart part;
+    part.object = e.objectOfChild(i);
+    part.owner = ownerOfChild(e, i);
+    part.center[0] = c.x();
+    part.center[1] = c.y();
+    part.center[2] = c.z();
+    part.rotation = quat(t.getRotation());
+    part.halfExtents = vec((hi - lo) * 0.5);
+    part.moving = e.kind == Entry::Body && e.dynamic;
+    return part;
+  }
+
+  // The outlines of the solid parts whose owner `keep` accepts, in entry order, with their
+  // owners. An entry's outlines are kept while it stays where it was (scenery, all but the cars).
+  template <class Keep> void collectPlans(std::vector<std::pair<uint32_t, PlanBox>>& out, Keep keep) {
+    for (Entry* ep : liveEntries()) {
+      Entry& e = *ep;
+      if (!hasSolidParts(e)) continue;
+      int n = e.compound->getNumChildShapes();
+      const btTransform& at = e.co->getWorldTransform();
+      if (e.plans.size() != size_t(n) || !(e.plannedAt == at)) {
+        e.plans.assign(size_t(n), Entry::Plan{});
+        e.plannedAt = at;
       }
-      bool active = scene->activeInHierarchy(e.object);
-      if (!active) {
-        removeFromWorld(e);
-        continue;
-      }
-      uint32_t stamp = chainStamp(*scene, e.object);
-      bool moved = stamp != e.stamp;
-      if (!e.inWorld) {
-        moved = true;  // it may have been moved while it was out
-        addToWorld(e);
-      }
-      e.stamp = stamp;
-      if (e.kind == Entry::Body && e.dynamic) {
-        const RigidBodyData& rb = *d.rigidBody;
-        if (rb.kinematic != e.kinematic) setKinematic(e, rb.kinematic);
-        if (moved) place(e);
-        if (!e.kinematic) {
-          if (!(rb.velocity == e.lastVelocity)) e.body->setLinearVelocity(bt(rb.velocity));
-          if (!(rb.angularVelocity == e.lastAngular)) e.body->setAngularVelocity(bt(rb.angularVelocity));
-        }
-      } else if (moved || e.followsBody) {
-        place(e);
+      for (int i = 0; i < n; ++i) {
+        uint32_t owner = ownerOfChild(e, i);
+        if (isMesh(e, i) || !keep(owner)) continue;
+        Entry::Plan& plan = e.plans[size_t(i)];
+        if (!plan.made) plan = {planBox(partOf(e, i)), true};
+        out.push_back({owner, plan.box});
       }
     }
   }
 
+  void syncFromScene() {
+    if (fullSync || scene->activeStamp() != syncedActive) {
+      // Activity may have changed anywhere: every entry joins or leaves the world as its object is.
+      syncedActive = scene->activeStamp();
+      fullSync = false;
+      for (size_t n = 0; n < entries.size(); ++n) {
+        Entry& e = *entries[n];
+        const ObjectData& d = scene->data(e.object);
+        if (!d.alive || d.generation != e.generation) continue;
+        if (e.dirty) {
+          rebuild(e);  // replaces the entry; it is visited again below
+          --n;
+          continue;
+        }
+        if (!scene->activeInHierarchy(e.object)) {
+          removeFromWorld(e);
+          continue;
+        }
+        follow(e, d);
+      }
+      return;
+    }
+    // Nothing changed activity since: the entries in the world are the active ones.
+    for (Entry* e : liveEntries()) {
+      const ObjectData& d = scene->data(e->object);
+      if (d.alive && d.generation == e->generation) follow(*e, d);
+    }
+  }
+
+  // An active entry takes part in the world where its object now is.
+  void follow(Entry& e, const ObjectData& d) {
+    uint32_t stamp = chainStamp(*scene, e.object);
+    bool moved = stamp != e.stamp;
+    if (!e.inWorld) {
+      moved = true;  // it may have been moved while it was out
+      addToWorld(e);
+    }
+    e.stamp = stamp;
+    if (e.kind == Entry::Body && e.dynamic) {
+      const RigidBodyData& rb = *d.rigidBody;
+      if (rb.kinematic != e.kinematic) setKinematic(e, rb.kinematic);
+      if (moved) place(e);
+      if (!e.kinematic) {
+        if (!(rb.velocity == e.lastVelocity)) e.body->setLinearVelocity(bt(rb.velocity));
+        if (!(rb.angularVelocity == e.lastAngular)) e.body->setAngularVelocity(bt(rb.angularVelocity));
+      }
+    } else if (moved || e.followsBody) {
+      place(e);
+    }
+  }
+
   void writeBack() {
-    for (auto& ep : entries) {
+    for (Entry* ep : liveEntries()) {
       Entry& e = *ep;
       if (e.kind != Entry::Body || !e.dynamic || !e.inWorld) continue;
       RigidBodyData& rb = *scene->data(e.object).rigidBody;
@@ -620,7 +705,7 @@ struct PhysicsWorld::Impl {
     for (auto& hook : owner.beforeStep) hook(*scene, dt);
     btVector3 g = bt(owner.gravity);
     world->setGravity(g);
-    for (auto& e : entries) {
+    for (Entry* e : liveEntries()) {
       if (e->kind != Entry::Body || !e->dynamic || !e->inWorld || e->wheels.empty()) continue;
       if (!e->kinematic) {
         stepWheels(*scene, *world, *e, dt, g);
@@ -675,7 +760,7 @@ void PhysicsWorld::objectDestroyed(Scene& scene, uint32_t object) {
     }
     bool part = std::find(e.childObject.begin(), e.childObject.end(), object) != e.childObject.end();
     for (auto& w : e.wheels) part = part || w.object == object;
-    if (part) e.dirty = true;  // rebuilt without it before the next step
+    if (part) e.dirty = m.fullSync = true;  // rebuilt without it before the next step
     ++n;
   }
   std::erase_if(m.triggerPairs, [&](auto& p) { return p.first == object || p.second == object; });
@@ -716,11 +801,18 @@ float PhysicsWorld::clearance(SceneObject body, float maxDistance) const {
   Impl& m = *impl_;
   if (!m.scene || !m.scene->resolve(body)) return maxDistance;
   const Scene& scene = *m.scene;
-  m.parts.clear();
-  solidParts(m.parts);
+  uint32_t self = body.index();
+  // Whatever would fail the level on touching it.
+  auto fails = [&](uint32_t owner) {
+    if (owner >= scene.size()) return false;
+    const ObjectData& d = scene.data(owner);
+    return d.layer == 8 || d.tag == "Traffic Car";
+  };
+  m.plans.clear();
+  m.collectPlans(m.plans, [&](uint32_t owner) { return owner == self || fails(owner); });
   m.mine.clear();
-  for (auto& p : m.parts)
-    if (p.owner == body.index()) m.mine.push_back(planBox(p));
+  for (auto& [owner, b] : m.plans)
+    if (owner == self) m.mine.push_back(b);
   if (m.mine.empty()) return maxDistance;
   double low = 1e18, high = -1e18, cx = 0, cz = 0, reach = 0;
   for (auto& b : m.mine) {
@@ -734,11 +826,8 @@ float PhysicsWorld::clearance(SceneObject body, float maxDistance) const {
   // under a bumper) to its roof.
   low -= 0.4;
   double best = maxDistance;
-  for (auto& p : m.parts) {
-    if (p.owner == body.index() || p.owner >= scene.size()) continue;
-    const ObjectData& d = scene.data(p.owner);
-    if (d.layer != 8 && d.tag != "Traffic Car") continue;
-    PlanBox o = planBox(p);
+  for (auto& [owner, o] : m.plans) {
+    if (owner == self) continue;
     if (o.top < low || o.bottom > high) continue;
     if (std::hypot(o.cx - cx, o.cz - cz) - std::hypot(o.hu, o.hv) - reach > best) continue;
     for (auto& b : m.mine) best = std::min(best, planGap(b, o));
@@ -765,29 +854,10 @@ bool PhysicsWorld::inWorld(uint32_t object) const {
 }
 
 void PhysicsWorld::solidParts(std::vector<SolidPart>& out) const {
-  for (auto& ep : impl_->entries) {
-    const Entry& e = *ep;
-    if (!e.inWorld || e.kind == Entry::Trigger || !e.compound) continue;
-    if (e.body && (e.body->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) continue;
-    const btTransform& base = e.co->getWorldTransform();
-    for (int i = 0; i < e.compound->getNumChildShapes(); ++i) {
-      const btCollisionShape* shape = e.compound->getChildShape(i);
-      if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
-      btVector3 lo, hi;
-      shape->getAabb(btTransform::getIdentity(), lo, hi);
-      btTransform t = base * e.compound->getChildTransform(i);
-      btVector3 c = t * ((lo + hi) * 0.5);
-      SolidPart part;
-      part.object = e.objectOfChild(i);
-      part.owner = e.kind == Entry::Body ? e.object : part.object;
-      part.center[0] = c.x();
-      part.center[1] = c.y();
-      part.center[2] = c.z();
-      part.rotation = quat(t.getRotation());
-      part.halfExtents = vec((hi - lo) * 0.5);
-      part.moving = e.kind == Entry::Body && e.dynamic;
-      out.push_back(part);
-    }
+  for (Entry* e : impl_->liveEntries()) {
+    if (!Impl::hasSolidParts(*e)) continue;
+    for (int i = 0; i < e->compound->getNumChildShapes(); ++i)
+      if (!Impl::isMesh(*e, i)) out.push_back(Impl::partOf(*e, i));
   }
 }
 

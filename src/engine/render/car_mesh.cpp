@@ -64,7 +64,8 @@ class CarBuilder {
         wr(param(p, "wheelRadius", 0.34f)),
         ww(param(p, "wheelWidth", 0.24f)),
         wb(param(p, "wheelBase", L * 0.6f)),
-        far(param(p, "lod", 0) != 0) {}
+        lod(std::clamp(int(std::lround(param(p, "lod", 0) * 2)), 0, 2)),
+        far(lod != 0) {}
 
   MeshData build() {
     body();
@@ -91,7 +92,9 @@ class CarBuilder {
   const float bw, hb;  // the body's half width (mirrors reach W / 2), its height above the clearance
   const bool wheels;
   const float wr, ww, wb;
-  const bool far;  // the version drawn far off: fewer steps of rounding, the same outline
+  // "lod" 0.5 the version drawn at middle distance, 1 far off: fewer steps of rounding, the same outline.
+  const int lod;  // 0 near, 1 middle, 2 far
+  const bool far;  // middle or far
   std::array<MeshBuilder, 7> parts;
 
   MeshBuilder& at(CarPart k) { return parts[size_t(k)]; }
@@ -117,7 +120,7 @@ class CarBuilder {
     b.roundedBox({}, {hx, hy, hz}, r, [=, this](Vec3 q) {
       float zz = q.z + zc, t = (q.y + hy) / (2 * hy);
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, y0 + t * (top(zz) + lift - y0), zz};
-    }, far ? 1 : 4);
+    }, 4 >> lod);
   }
   // A trapezoid prism rising from y0 to y1: z from [b0, b1] at the bottom to [t0, t1] at
   // the top, half width from w0 to w1.
@@ -128,7 +131,7 @@ class CarBuilder {
       float t = (q.y + hy) / (2 * hy), u = (q.z + 1) / 2;
       float zz = (b0 + (b1 - b0) * u) * (1 - t) + (t0 + (t1 - t0) * u) * t;
       return Vec3{q.x * (w0 + (w1 - w0) * t), y0 + t * (y1 - y0), zz};
-    }, far ? 1 : 4);
+    }, 4 >> lod);
   }
   // A thin band lying on the body's top from z0 to z1.
   void stripe(float z0, float z1, float x0, float x1) {
@@ -138,8 +141,12 @@ class CarBuilder {
       return Vec3{(q.x + xc) * halfWidthAt(zz) / bw, top(zz) - 0.016f + t * 0.02f, zz};
     }, far ? 1 : 2);
   }
-  // Small parts: one step of rounding is all a player sees of them.
-  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) { at(k).roundedBox(center, half, r, {}, 1); }
+  // Small parts: one step of rounding is all a player sees of them. Lamps, set in the body, lose
+  // even that past the near distance; what reaches the outline (bumpers, mirrors) keeps it.
+  void box(CarPart k, Vec3 center, Vec3 half, float r = 0.015f) {
+    if (far && (k == kCarHeadLight || k == kCarTailLight)) at(k).box(center, half);
+    else at(k).roundedBox(center, half, r, {}, 1);
+  }
 
   void body() {
     MeshBuilder& p = at(kCarPaint);
@@ -268,7 +275,7 @@ class CarBuilder {
 
   void arch(float side, float zc) {
     MeshBuilder& t = at(kCarTrim);
-    const int seg = far ? 6 : 14;
+    const int seg = lod == 2 ? 6 : lod == 1 ? 10 : 14;
     float r = wr + (s.rails || s.bed ? 0.08f : 0.05f), x = side * (bw + 0.004f), yc = wr;
     Vec3 n{side, 0, 0};
     uint32_t centre = t.vertex({x, yc, zc}, n, {0.5f, 0.5f});

@@ -142,13 +142,23 @@ int LitMaterials::bind(const MaterialData* m, int part, const std::string& mesh,
     if (l->frame != frame_) setFrameUniforms(lit_[v]);
   }
   Color c = (v & kTextured) && keepsOwnColours(m->texture) ? Color{1, 1, 1, m->color.a} : m->color;
-  glUniform4f(l->color, c.r, c.g, c.b, c.a);
-  glUniform1f(l->tiling, floatOr(*m, "tiling", 1));
-  glUniform1f(l->specular, glossOf(*m));
+  const float look[6] = {c.r, c.g, c.b, c.a, floatOr(*m, "tiling", 1), glossOf(*m)};
+  Program& set = lit_[v];
+  if (!set.materialSet || !std::equal(look, look + 6, set.material)) {
+    glUniform4f(l->color, c.r, c.g, c.b, c.a);
+    glUniform1f(l->tiling, look[4]);
+    glUniform1f(l->specular, look[5]);
+    std::copy(look, look + 6, set.material);
+    set.materialSet = true;
+  }
   if (v & kWiden) glUniform2f(l->widen, floatOr(*m, "border", 0.25f), floatOr(*m, "minPixels", 0));
   if (v & kTextured) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture(m->texture));
+    unsigned t = texture(m->texture);
+    if (t != bound_) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, t);
+      bound_ = t;
+    }
   }
   return v;
 }

@@ -50,6 +50,9 @@ class LitMaterials {
   // Uses the variant for a material (its part's default where null) and the shadows, returning
   // it; `current` is the one in use. The floor draws every material in the plainest variant.
   int bind(const MaterialData* m, int part, const std::string& mesh, int shadowBits, int current, bool floor);
+  // A run of binds starts: texture unit 0 is active and holds what bind() last put there only
+  // from here on (others bind textures between runs).
+  void beginBinds() { bound_ = ~0u; }
   // Places a draw for variant v: its model and normal matrix; a widened border's half size.
   void place(int v, const Mat4& model, const Mat4& normal);
   void widen(int v, Vec2 half);
@@ -60,6 +63,10 @@ class LitMaterials {
     int model, normal, viewProj, staticVP, movingVP, color, tiling, specular, tex, staticShadow, movingShadow;
     int sunDir, sunColor, skyTop, skyHorizon, skyBottom, ambient, fogColor, fog, shadowTexel, half, viewport, widen;
     uint64_t frame = 0;  // the frame its per-frame uniforms were last set for
+    // The material uniforms last set: a draw of the same look sets none (each call is a
+    // crossing into the browser's command buffer, and redrawn uniforms cost its driver again).
+    bool materialSet = false;
+    float material[6] = {};  // colour, tiling, specular
   } lit_[kVariants]{};
   // Builds variant v on first use (null if the driver refuses it).
   const Program* program(int v, std::string* error);
@@ -71,6 +78,7 @@ class LitMaterials {
   int minFilter_ = 0;  // how textures read their mip levels; set by init()
   FrameLight light_;
   uint64_t frame_ = 0;
+  unsigned bound_ = ~0u;  // the texture on unit 0 in this run of binds (~0: unknown)
 };
 
 }  // namespace pk::engine

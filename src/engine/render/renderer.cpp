@@ -92,12 +92,14 @@ void SceneRenderer::drawScene(bool transparent) {
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, shadows_.movingMap());
   glActiveTexture(GL_TEXTURE0);
+  lit_.beginBinds();
+  unsigned vao = 0;
   auto draw = [&](const Surface& d) {
     bool placed = false;
     // The ground marks its pixels for its cast shadows; a mirrored model winds the other way.
     if (transparent) usePass(PassId::Blended);
     else usePass(d.is(kGround) ? PassId::Ground : PassId::Opaque, d.model.mirrors() ? uint32_t(kFrontCW) : 0u);
-    glBindVertexArray(d.mesh->vao);
+    if (d.mesh->vao != vao) glBindVertexArray(vao = d.mesh->vao);  // neighbours often share a mesh
     for (size_t p = 0; p < d.parts->size(); ++p) {
       const SubMesh& part = (*d.parts)[p];
       if (!part.count) continue;
@@ -182,6 +184,8 @@ void SceneRenderer::prepare(const Scene& scene, int width, int height, float sca
   }
   if (sample) {
     glBindVertexArray(sample->mesh->vao);
+    glActiveTexture(GL_TEXTURE0);
+    lit_.beginBinds();
     // In each pass that draws lit surfaces, with the state render() gives it.
     glStateForget();
     for (const Pass& p : kPasses)

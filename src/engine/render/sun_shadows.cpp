@@ -12,11 +12,13 @@ namespace pk::engine {
 
 namespace {
 
-// A depth map the lit pass compares against, with its framebuffer.
+// A depth map the lit pass compares against, with its framebuffer. Sixteen bits a texel: their
+// step (1/65536 of the box's depth) is a fortieth of the smallest bias the lit pass takes off,
+// and the scenery's map is half the memory (8 MB) of one with 24.
 bool makeShadowMap(int size, unsigned* tex, unsigned* fbo) {
   glGenTextures(1, tex);
   glBindTexture(GL_TEXTURE_2D, *tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -127,10 +129,11 @@ void SunShadows::bake(const Sun& sun, Vec3 cam, const FrontEnd& front, const std
 
 void SunShadows::drawCasters(const Mat4& viewProj, RenderStats& stats) {
   glUseProgram(program_);
+  unsigned vao = 0;
   for (const Surface* d : casters_) {
     Mat4 mvp = viewProj * d->model;
     glUniformMatrix4fv(mvp_, 1, GL_FALSE, mvp.m);
-    glBindVertexArray(d->mesh->vao);
+    if (d->mesh->vao != vao) glBindVertexArray(vao = d->mesh->vao);
     glDrawElements(GL_TRIANGLES, GLsizei(d->mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
   }

@@ -177,11 +177,13 @@ void FrontEnd::collect(const Scene& scene, Vec3 cam, float dt) {
         mc.name = d.renderer->mesh;
         mc.params = d.renderer->params;
         mc.mesh = &meshes_.get(d.renderer->mesh, d.renderer->params);
-        mc.farMesh = nullptr;
+        mc.farMesh = mc.midMesh = nullptr;
         if (meshTraits(mc.name).farVersion) {
           std::map<std::string, float> far = mc.params;
           far["lod"] = 1;
           mc.farMesh = &meshes_.get(mc.name, far);
+          far["lod"] = 0.5f;
+          mc.midMesh = &meshes_.get(mc.name, far);
         }
       }
       if (!mc.seen) {
@@ -193,7 +195,11 @@ void FrontEnd::collect(const Scene& scene, Vec3 cam, float dt) {
         mc.moving = true;
         ++staticGeneration_;
       }
-      const GpuMesh& g = *(mc.farMesh && pos.length() > kFarMetres ? mc.farMesh : mc.mesh);
+      // A parked car goes plainer nearer than one that drives: the player's own car stays whole.
+      float away = pos.length();
+      const GpuMesh& g = *(mc.farMesh && away > kFarMetres              ? mc.farMesh
+                           : mc.midMesh && !mc.moving && away > kMidMetres ? mc.midMesh
+                                                                           : mc.mesh);
       float s = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
       Mat4 normal = normalOf(rot, scale);
       uint8_t flags = surfaceFlags(g.traits, d.renderer->castShadows, mc.moving, normal);

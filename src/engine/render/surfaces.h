@@ -18,6 +18,7 @@
 namespace pk::engine {
 
 inline constexpr float kFarMetres = 18;  // cars this far off are drawn with fewer triangles
+inline constexpr float kMidMetres = 9;   // parked cars this far off, with some fewer
 
 struct GpuMesh {
   unsigned vao = 0, vbo = 0, ebo = 0;
@@ -108,6 +109,7 @@ class FrontEnd {
     std::map<std::string, float> params;
     const GpuMesh* mesh = nullptr;
     const GpuMesh* farMesh = nullptr;  // drawn past kFarMetres, when the mesh has one
+    const GpuMesh* midMesh = nullptr;  // drawn past kMidMetres while it stands still
     uint64_t stamp = 0;                // its stamps (stamps_) when first seen
     bool seen = false, moving = false;
   };

@@ -73,20 +73,26 @@ TEST(Meshes, LargeSlabsSplitIntoPiecesThatCoverThem) {
   EXPECT_EQ(buildMesh("box", {})->indices.size(), 36u);
 }
 
-// The version drawn far off keeps each car's outline with far fewer triangles.
+// The versions drawn at middle distance and far off keep each car's outline with far fewer
+// triangles, the far one fewest.
 TEST(Meshes, FarVersionsOfCarsKeepTheirOutline) {
   for (int style = 1; style <= 9; ++style) {
     SCOPED_TRACE(style);
     std::map<std::string, float> p{{"style", float(style)}, {"wheels", 1}};
     auto near = buildMesh("carBody", p);
+    p["lod"] = 0.5f;
+    auto mid = buildMesh("carBody", p);
     p["lod"] = 1;
     auto far = buildMesh("carBody", p);
-    ASSERT_TRUE(near && far);
-    EXPECT_LT(far->indices.size() * 10, near->indices.size() * 6);  // about half: 4,500 become 2,100
-    EXPECT_EQ(far->parts.size(), near->parts.size());
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR((&far->boundsMin.x)[k], (&near->boundsMin.x)[k], 0.02f);
-      EXPECT_NEAR((&far->boundsMax.x)[k], (&near->boundsMax.x)[k], 0.02f);
+    ASSERT_TRUE(near && mid && far);
+    EXPECT_LT(mid->indices.size() * 10, near->indices.size() * 6);  // about half: 4,600 become 2,100
+    EXPECT_LT(far->indices.size(), mid->indices.size());             // and 1,700
+    for (const auto* m : {&mid, &far}) {
+      EXPECT_EQ((*m)->parts.size(), near->parts.size());
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR((&(*m)->boundsMin.x)[k], (&near->boundsMin.x)[k], 0.02f);
+        EXPECT_NEAR((&(*m)->boundsMax.x)[k], (&near->boundsMax.x)[k], 0.02f);
+      }
     }
   }
 }
@@ -332,7 +338,7 @@ TEST(Meshes, EveryTriangleWindsCounterClockwiseAboutItsNormal) {
   for (const std::string& name : meshNames()) meshes.push_back({name, {}});
   meshes.push_back({"wheel", {{"lod", 1}}});
   for (int style = 1; style <= 9; ++style)
-    for (float lod : {0.0f, 1.0f}) meshes.push_back({"carBody", {{"style", float(style)}, {"wheels", 1}, {"lod", lod}}});
+    for (float lod : {0.0f, 0.5f, 1.0f}) meshes.push_back({"carBody", {{"style", float(style)}, {"wheels", 1}, {"lod", lod}}});
   for (const auto& [name, params] : meshes) {
     SCOPED_TRACE(meshKeyForTest(name, params));
     auto m = buildMesh(name, params);
