@@ -30,11 +30,15 @@ out vec3 vStatic;
 out vec3 vMoving;
 #endif
 #ifdef WIDEN
-// Pixels a step from p spans on screen; none behind the camera.
-float pixels(vec3 p, vec3 step) {
-  vec4 a = uViewProj * uModel * vec4(p, 1.0), b = uViewProj * uModel * vec4(p + step, 1.0);
-  if (a.w < 0.05 || b.w < 0.05) return 1e6;
-  return length((a.xy / a.w - b.xy / b.w) * uViewport * 0.5);
+// Pixels a step across an edge spans on screen, square to the edge's own run there: a border
+// seen aslant is as thin as that, however long the step; none behind the camera.
+float pixels(vec3 p, vec3 across, vec3 run) {
+  mat4 m = uViewProj * uModel;
+  vec4 a = m * vec4(p, 1.0), b = m * vec4(p + across, 1.0), c = m * vec4(p + run, 1.0);
+  if (a.w < 0.05 || b.w < 0.05 || c.w < 0.05) return 1e6;
+  vec2 s = (b.xy / b.w - a.xy / a.w) * uViewport * 0.5, r = (c.xy / c.w - a.xy / a.w) * uViewport * 0.5;
+  float len = length(r);
+  return len < 1e-4 ? length(s) : abs(s.x * r.y - s.y * r.x) / len;
 }
 #endif
 void main() {
@@ -43,8 +47,9 @@ void main() {
   // The plane's outer edges move out while its border, seen from afar, spans too few pixels.
   vec2 side = vec2(abs(pos.x) > uHalf.x - 1e-3 ? sign(pos.x) : 0.0, abs(pos.z) > uHalf.y - 1e-3 ? sign(pos.z) : 0.0);
   vec3 across = vec3(side.x * uWiden.x, 0.0, 0.0), along = vec3(0.0, 0.0, side.y * uWiden.x);
-  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across), 1e-3) - 1.0, 0.0, 24.0);
-  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along), 1e-3) - 1.0, 0.0, 24.0);
+  vec3 runZ = vec3(0.0, 0.0, uWiden.x), runX = vec3(uWiden.x, 0.0, 0.0);
+  if (side.x != 0.0) pos += across * clamp(uWiden.y / max(pixels(pos, -across, runZ), 1e-3) - 1.0, 0.0, 24.0);
+  if (side.y != 0.0) pos += along * clamp(uWiden.y / max(pixels(pos, -along, runX), 1e-3) - 1.0, 0.0, 24.0);
 #endif
   vec4 w = uModel * vec4(pos, 1.0);
   vUv = aUv * uTiling;

@@ -6,8 +6,8 @@
 
 namespace pk::test {
 
-TestWorld::TestWorld(bool gameBehaviours)
-    : engine_(engine::findAssetsDir(), registry_, store_) {
+TestWorld::TestWorld(bool gameBehaviours, const std::filesystem::path& assets)
+    : engine_(assets.empty() ? engine::findAssetsDir() : assets, registry_, store_) {
   if (gameBehaviours) registerGameBehaviours(registry_);
   engine::registerEngineComponents(engine_.components());
   engine_.app().launchBrowser = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A headless game world for tests: the real engine core, the game's behaviours, a
 // store in memory, no window, no GPU, no sound. Physics events are injected by hand.
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,8 +15,8 @@ namespace pk::test {
 
 class TestWorld {
  public:
-  // Registers the game's behaviours unless told not to; `extra` adds test-only ones.
-  explicit TestWorld(bool gameBehaviours = true);
+  // Registers the game's behaviours unless told not to; reads `assets` (empty: the game's own).
+  explicit TestWorld(bool gameBehaviours = true, const std::filesystem::path& assets = {});
 
   engine::Engine& engine() { return engine_; }
   engine::Scene& scene() { return *engine_.scene(); }

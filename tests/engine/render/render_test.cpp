@@ -3,13 +3,24 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/physics_world.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
+#include "engine/render/textures.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_system.h"
@@ -21,6 +32,8 @@
 namespace pk::engine {
 namespace {
 
+namespace fs = std::filesystem;
+using nlohmann::json;
 using rendertest::gl;
 using rendertest::kH;
 using rendertest::kW;
@@ -32,7 +45,7 @@ struct Level {
   traffic::TrafficSystem traffic;
   vehicle::VehicleCameraSystem cameras;
   test::TestWorld world;
-  explicit Level(int n) {
+  explicit Level(int n, const fs::path& assets = {}) : world(true, assets) {
     physics.assetsDir = world.engine().loader().assetsDir().string();
     physics.beforeStep.push_back([this](Scene& s, double dt) { vehicles.fixedStep(s, dt); });
     physics.beforeStep.push_back([this](Scene& s, double dt) { traffic.fixedStep(s, dt); });
@@ -45,6 +58,29 @@ struct Level {
   }
   ~Level() { world.engine().shutdown(); }
   Scene& scene() { return world.scene(); }
+};
+
+// The game's assets with one level's file replaced by a layout of the test's: everything else
+// linked to the real files, the folder gone with the value.
+struct OwnAssets {
+  fs::path dir;
+  OwnAssets(const std::string& level, const json& layout) {
+    fs::path real = findAssetsDir();
+    dir = fs::temp_directory_path() / ("render-assets-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "levels");
+    for (const auto& e : fs::directory_iterator(real))
+      if (e.path().filename() != "levels") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    for (const auto& mode : fs::directory_iterator(real / "levels")) {
+      fs::create_directory(dir / "levels" / mode.path().filename());
+      for (const auto& f : fs::directory_iterator(mode.path()))
+        fs::create_symlink(f.path(), dir / "levels" / mode.path().filename() / f.path().filename());
+    }
+    fs::path own = dir / "levels" / (level + ".json");
+    fs::remove(own);
+    std::ofstream(own) << layout.dump();
+  }
+  ~OwnAssets() { fs::remove_all(dir); }
 };
 
 // One frame of a scene, its colours (RGB, rows bottom up) and depths read back.
@@ -165,8 +201,109 @@ TEST_F(Render, HeadLightsLightTheGroundAheadAfterDarkOnly) {
   }
 }
 
-// The rim's green, lit or in a shadow on the ground.
+// The rim's green, lit or in a shadow on the ground; through a car's blue-grey glass, a dimmer
+// green that still stands out from the glass's own blue.
 bool rimGreen(Color c) { return c.g > 0.12f && c.g > c.r * 1.6f && c.g > c.b * 1.3f; }
+bool tintedGreen(Color c) { return c.g > 0.06f && c.g > c.r * 1.6f && c.g > c.b * 1.1f; }
+
+// How the bay's rim shows from a level's start, side by side: its points in sight and those of
+// them showing green.
+struct RimView {
+  int seen[4] = {}, green[4] = {};
+  // A side in sight shows when four in five of its points do; one side may be lost where a kerb
+  // or a car's edge stands over it.
+  int sides() const { return int(std::count_if(seen, seen + 4, [](int n) { return n >= 3; })); }
+  int showing() const {
+    int n = 0;
+    for (int side = 0; side < 4; ++side) n += seen[side] >= 3 && green[side] * 5 >= seen[side] * 4;
+    return n;
+  }
+  bool shows() const { return showing() >= std::max(1, sides() - 1); }
+  std::string counts() const {
+    std::string c;
+    for (int side = 0; side < 4; ++side) c += " " + std::to_string(green[side]) + "/" + std::to_string(seen[side]);
+    return c;
+  }
+};
+
+// A frame as a PNG in the folder PARKING_RENDER_PNG names, if it does: to look at as a player would.
+void keep(const Frame& f, const std::string& name) {
+  const char* dir = std::getenv("PARKING_RENDER_PNG");
+  if (!dir) return;
+  Pixels p{kW, kH, std::vector<uint8_t>(size_t(kW) * kH * 4, 255)};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int k = 0; k < 3; ++k) p.rgba[(size_t(kH - 1 - y) * kW + x) * 4 + k] = f.rgb[(size_t(y) * kW + x) * 3 + k];
+  writePng(fs::path(dir) / (name + ".png"), p, nullptr);
+}
+
+// The rim of level n's bay from the start: only its own green, the marker above it and the
+// chevrons towards it put away (and the rim too, unless `rim`). The frame kept shows each
+// point looked at: blue green, magenta not, yellow hidden.
+RimView rimFromStart(SceneRenderer& r, Level& lv, int n, const std::string& name, bool rim = true) {
+  Scene& s = lv.scene();
+  std::string bayPath = "lv" + std::to_string(n) + "/bay";
+  SceneObject bay = lv.world.obj(bayPath);
+  lv.world.obj(bayPath + "/bayMarker").setActive(false);
+  for (uint32_t i = 0; i < s.size(); ++i)
+    if (s.data(i).name.rfind("guide", 0) == 0 && s.data(i).renderer) s.data(i).renderer->enabled = false;
+  SceneObject glow = lv.world.obj(bayPath + "/bayGlow");
+  RendererData& glowRenderer = *s.data(glow.index()).renderer;
+  glowRenderer.enabled = rim;
+  float hw = glowRenderer.params.at("width") / 2, hl = glowRenderer.params.at("length") / 2, in = 0.05f;
+  Frame f = draw(r, s, false);
+  // The same view with see-through surfaces made solid: what stands behind glass, which draws
+  // no depth of its own.
+  std::vector<std::pair<MaterialData*, float>> glass;
+  for (uint32_t i = 0; i < s.size(); ++i)
+    if (s.data(i).renderer)
+      for (MaterialData& m : s.data(i).renderer->materials)
+        if (m.color.a < 0.99f) glass.push_back({&m, std::exchange(m.color.a, 1.0f)});
+  Frame solid = glass.empty() ? f : draw(r, s, false);
+  for (auto& [m, a] : glass) m->color.a = a;
+  Vec3 at = s.worldPosition(glow.index());
+  Quat q = s.worldRotation(bay.index());
+  auto middle = f.project(at);
+  Frame marked = f;
+  auto mark = [&](Vec3 px, Color c) {
+    size_t i = (size_t(std::clamp(int(px.y), 0, kH - 1)) * kW + size_t(std::clamp(int(px.x), 0, kW - 1))) * 3;
+    for (int k = 0; k < 3; ++k) marked.rgb[i + k] = uint8_t((&c.r)[k] * 255);
+  };
+  RimView v;
+  // Points just inside the rim's outer edge, a dozen along each side, each looked for within
+  // three pixels across the edge on screen: a rim thinner than a pixel is missing in most.
+  // Behind glass a point counts only where its green comes through.
+  for (int side = 0; side < 4; ++side)
+    for (int k = 1; k <= 12; ++k) {
+      float t = float(k) / 13 * 2 - 1;
+      Vec3 local = side == 0 ? Vec3{-hw + in, 0, t * hl} : side == 1 ? Vec3{hw - in, 0, t * hl}
+                   : side == 2 ? Vec3{t * hw, 0, -hl + in} : Vec3{t * hw, 0, hl - in};
+      Vec3 p = at + q.rotate(local);
+      auto px = f.project(p);
+      if (!px || !middle) continue;
+      bool behindGlass = solid.hidden(*px, p, 0.05f);
+      if (f.hidden(*px, p, 0.05f)) {
+        mark(*px, {1, 1, 0, 1});
+        continue;
+      }
+      float ox = px->x - middle->x, oy = px->y - middle->y, len = std::max(std::hypot(ox, oy), 1e-3f);
+      Vec2 out{ox / len, oy / len};
+      bool any = false;
+      for (float step = -3; step <= 3; ++step) {
+        Color c = f.at(int(px->x + out.x * step), int(px->y + out.y * step));
+        any = any || (behindGlass ? tintedGreen(c) : rimGreen(c));
+      }
+      if (behindGlass && !any) {
+        mark(*px, {1, 1, 0, 1});
+        continue;
+      }
+      ++v.seen[side];
+      v.green[side] += any;
+      mark(*px, any ? Color{0, 0, 1, 1} : Color{1, 0, 1, 1});
+    }
+  keep(marked, name);
+  return v;
+}
 
 // From the start of every level the bay's green rim shows along each of its sides wherever
 // nothing stands in front of it, however far off the bay lies.
@@ -175,55 +312,67 @@ TEST_F(Render, TheBaysRimShowsFromTheStartOfEveryLevel) {
   for (const LevelPlacement& row : kLevelPlacements) {
     SCOPED_TRACE("level " + std::to_string(row.level));
     Level lv(row.level);
-    Scene& s = lv.scene();
-    // Only the rim's own green: the marker above it and the chevrons towards it are put away.
-    SceneObject bay = lv.world.obj("lv" + std::to_string(row.level) + "/bay");
-    lv.world.obj("lv" + std::to_string(row.level) + "/bay/bayMarker").setActive(false);
-    for (uint32_t i = 0; i < s.size(); ++i)
-      if (s.data(i).name.rfind("guide", 0) == 0 && s.data(i).renderer) s.data(i).renderer->enabled = false;
-    SceneObject glow = lv.world.obj("lv" + std::to_string(row.level) + "/bay/bayGlow");
-    const RendererData& rim = *s.data(glow.index()).renderer;
-    float hw = rim.params.at("width") / 2, hl = rim.params.at("length") / 2, in = 0.05f;
-    Frame f = draw(*renderer, s, false);
-    Vec3 at = s.worldPosition(glow.index());
-    Quat q = s.worldRotation(bay.index());
-    auto middle = f.project(at);
-    int seen[4] = {}, green[4] = {};
-    // Points just inside the rim's outer edge, a dozen along each side, each looked for within
-    // three pixels across the edge on screen: a rim thinner than a pixel is missing in most.
-    for (int side = 0; side < 4; ++side)
-      for (int k = 1; k <= 12; ++k) {
-        float t = float(k) / 13 * 2 - 1;
-        Vec3 local = side == 0 ? Vec3{-hw + in, 0, t * hl} : side == 1 ? Vec3{hw - in, 0, t * hl}
-                     : side == 2 ? Vec3{t * hw, 0, -hl + in} : Vec3{t * hw, 0, hl - in};
-        Vec3 p = at + q.rotate(local);
-        auto px = f.project(p);
-        if (!px || !middle || f.hidden(*px, p, 0.05f)) continue;
-        ++seen[side];
-        float ox = px->x - middle->x, oy = px->y - middle->y, len = std::max(std::hypot(ox, oy), 1e-3f);
-        Vec2 out{ox / len, oy / len};
-        bool any = false;
-        for (float step = -3; step <= 3; ++step) any = any || rimGreen(f.at(int(px->x + out.x * step), int(px->y + out.y * step)));
-        green[side] += any;
-      }
-    // A side in sight shows when four in five of its points do; one side may be lost where a kerb
-    // or a car's edge stands over it.
-    int sides = 0, showing = 0;
-    std::string counts;
-    for (int side = 0; side < 4; ++side) {
-      counts += " " + std::to_string(green[side]) + "/" + std::to_string(seen[side]);
-      if (seen[side] < 3) continue;
-      ++sides;
-      showing += green[side] * 5 >= seen[side] * 4;
-    }
-    if (sides == 0) {
+    RimView v = rimFromStart(*renderer, lv, row.level, "rim" + std::to_string(row.level));
+    if (v.sides() == 0) {
       ++hiddenLevels;
       continue;
     }
-    EXPECT_GE(showing, std::max(1, sides - 1)) << "green points of the rim in sight, side by side:" << counts;
+    EXPECT_TRUE(v.shows()) << "green points of the rim in sight, side by side:" << v.counts();
   }
   // A bay may start out of sight behind a parked car or a pillar, but not most of them.
   EXPECT_LE(hiddenLevels, 6);
+}
+
+// Layouts a real car park has, each in place of a level's own: the rim shows from the start,
+// and the same bay with its rim put away does not pass for one.
+TEST_F(Render, TheBaysRimShowsInTheLayoutsOfARealCarPark) {
+  const json basement = {{"theme", "basement"}, {"area", {-11.6, -8, 14.5, 31.5}}};
+  const json street = {{"theme", "street"}, {"area", {-12, -10, 12, 60}}};
+  auto bay = [](json place, float x, float z, float heading) {
+    place["bay"] = {{"at", {x, z}}, {"heading", heading}, {"width", 2.85}};
+    return place;
+  };
+  auto parked = [](json place, std::vector<std::array<float, 3>> cars) {  // x, z, heading
+    for (auto [x, z, h] : cars) place["parked"].push_back({{"at", {x, z}}, {"heading", h}, {"paint", place["parked"].size() % 6 + 1}});
+    return place;
+  };
+  json yard = {{"theme", "yard"}, {"area", {-10, -6, 10, 55}}};
+  struct Case {
+    const char* what;
+    const char* file;  // the level it stands in for
+    json layout;
+  } cases[] = {
+      {"an angled bay at 45 degrees, its far end against the far wall", "basement/30",
+       parked(bay(basement, 4, 28.6f, 45), {{0, 28.6f, 45}, {8, 28.6f, 45}})},
+      {"an angled bay at 50 degrees, its far corner against the side wall", "basement/30",
+       parked(bay(basement, 11.4f, 24, 50), {{11.4f, 20.2f, 50}, {11.4f, 27.8f, 50}})},
+      {"a bay 40 m ahead", "practice/1", bay(yard, 0, 40, 0)},
+      {"a bay 45 m ahead, across the way", "practice/1", bay(yard, 6, 45, 90)},
+      {"a bay 44 m ahead down a street", "road/50", bay(street, -4, 44, 0)},
+      {"a bay behind a parked car, its near side seen through the car's windows", "basement/30",
+       parked(bay(basement, 0, 15, 90), {{0, 5, 90}})},
+      {"a bay behind a parked car in the street, seen through its windows", "road/50",
+       parked(bay(street, 0, 13, 0), {{0, 5.5f, 90}})},
+      {"a bay whose side lies against the right kerb", "road/50", bay(street, 10.5f, 14, 0)},
+      {"a bay whose side lies against the left kerb", "road/50", bay(street, -10.5f, 20, 0)},
+      {"a bay at the kerb 34 m ahead between parked cars", "road/50",
+       parked(bay(street, 10.5f, 34, 0), {{10.5f, 27, 0}, {10.5f, 41, 0}})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int level = std::stoi(std::string(c.file).substr(std::string(c.file).find('/') + 1));
+    OwnAssets assets(c.file, c.layout);
+    {
+      Level lv(level, assets.dir);
+      RimView v = rimFromStart(*renderer, lv, level, "layout" + std::to_string(++n));
+      EXPECT_GT(v.sides(), 0) << "the rim is out of sight";
+      EXPECT_TRUE(v.shows()) << "green points of the rim in sight, side by side:" << v.counts();
+    }
+    Level lv(level, assets.dir);
+    RimView off = rimFromStart(*renderer, lv, level, "layout" + std::to_string(n) + "-off", false);
+    EXPECT_EQ(off.showing(), 0) << "without its rim, green points in sight, side by side:" << off.counts();
+  }
 }
 
 // Scenery keeps its shadow baked until game code moves it; from then on it is shadowed each
