@@ -7,6 +7,7 @@
 
 #include "engine/autopilot/path_planner.h"
 #include "engine/level/bay.h"
+#include "engine/level/deck.h"
 #include "engine/level/level_parts.h"
 
 namespace pk::engine::autopilot {
@@ -139,16 +140,21 @@ void Autopilot::readLevel(Scene& scene) {
   originX_ = at.x;
   originZ_ = at.z;
   goals_.clear();
+  decks_.clear();
   uint32_t lvObj = kNoObject;
   const level::Level* lv = scene.shownLevel(&lvObj);
   if (!lv) return;
+  decks_ = lv->decks;
+  levelAt_ = scene.worldPosition(lvObj);
+  levelRot_ = scene.worldRotation(lvObj);
   // The bay: the middle of its four zones, along the longer side of their rectangle. The
   // zones are placed as the level's objects place them, so the goals are those a car in
   // the scene is judged by.
   const level::Level::Bay& bay = lv->bay;
   using level::LevelParts;
   Quat lvRot = scene.worldRotation(lvObj);
-  Vec3 bayAt = scene.worldPosition(lvObj) + lvRot.rotate(Vec3{bay.x, LevelParts::round3(level::kGround), bay.z});
+  float bayFloor = level::floorAt(decks_, bay.x, bay.z);
+  Vec3 bayAt = scene.worldPosition(lvObj) + lvRot.rotate(Vec3{bay.x, LevelParts::round3(level::kGround + bayFloor), bay.z});
   Quat bayRot = (lvRot * (bay.heading != 0 ? Quat::fromEuler({0, bay.heading, 0}) : Quat::identity())).normalized();
   level::BayRect r = level::bayInside(bay.width, bay.length);
   std::vector<Vec3> zones;
@@ -173,6 +179,28 @@ void Autopilot::readLevel(Scene& scene) {
   for (double h : {axis, axis + kTau / 2}) {
     h = wrapAngle(h);
     goals_.push_back({cx - offset * std::cos(h), cy - offset * std::sin(h), h});
+  }
+}
+
+// The floor's height above the level's ground under the world's (x, z): a deck, a ramp, or 0.
+double Autopilot::floorUnder(double x, double z) const {
+  if (decks_.empty()) return 0;
+  Vec3 local = levelRot_.inverse().rotate(Vec3{float(x), levelAt_.y, float(z)} - levelAt_);
+  return level::floorAt(decks_, local.x, local.z);
+}
+
+// Decks and their ramps are floor to drive on, though they stand higher than the ground.
+void Autopilot::addDecks(OccupancyGrid& grid) const {
+  for (const level::Level::Deck& d : decks_) {
+    float h = d.heading * 3.14159265f / 180.0f;
+    Vec3 along = levelRot_.rotate(Vec3{std::sin(h), 0, std::cos(h)}), across = levelRot_.rotate(Vec3{std::cos(h), 0, -std::sin(h)});
+    auto plane = [&](float u, float v, double hx, double hy) {
+      Vec3 w = levelAt_ + levelRot_.rotate(Vec3{d.x, 0, d.z}) + across * u + along * v;
+      return Footprint{w.z - originZ_, w.x - originX_, hx, hy, std::atan2(double(along.x), double(along.z)), kNoObject};
+    };
+    grid.addGround(plane(0, 0, d.length / 2, d.width / 2));
+    // A little past both ends of the ramp, so it joins the ground and the deck.
+    grid.addGround(plane(d.rampAt, -d.length / 2 - d.rampLength / 2, d.rampLength / 2 + 0.2, d.rampWidth / 2));
   }
 }
 
@@ -204,6 +232,9 @@ bool Autopilot::planFrom(Scene& scene) {
     if (n) ground = sum / n;
   }
   low = std::max(low, ground + 0.03);
+  // Heights are judged against the floor each part stands on: a car on a deck is seen from
+  // the ground below it, a wall at the ground from the deck.
+  double carFloor = floorUnder(at.x, at.z), base = ground - carFloor;
   fixed_.clear();
   traffic_.clear();
   parts_.clear();
@@ -214,19 +245,21 @@ bool Autopilot::planFrom(Scene& scene) {
     double bottom, top;
     Footprint f = footprintOf(p, &bottom, &top);
     if (obstacle(scene, p.owner)) {
-      if (top < low || bottom > high) continue;
+      double rise = floorUnder(p.center[0], p.center[2]) - carFloor;
+      if (top < low + rise || bottom > high + rise) continue;
       if (p.moving || scene.data(p.owner).tag == "Traffic Car") {
         if (std::find(traffic_.begin(), traffic_.end(), p.owner) == traffic_.end()) traffic_.push_back(p.owner);
         continue;
       }
       grid.addObstacle(f);
       fixed_.push_back(f);
-    } else if (!p.moving && top > ground - 0.6 && top < ground + 0.25) {
+    } else if (!p.moving && ((top > ground - 0.6 && top < ground + 0.25) || (top > base - 0.6 && top < base + 0.25))) {
       grid.addGround(f);
       anyGround = true;
     }
   }
   if (!anyGround) grid.addGround({0, 0, 1e6, 1e6, 0, kNoObject});
+  addDecks(grid);
   grid.finish();
   // Traffic lanes: each route's legs as wide as a car and a half, with room at the turns.
   OccupancyGrid lanes(grid.minX(), grid.minY(), grid.minX() + grid.width() * kCell,

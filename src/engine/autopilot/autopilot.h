@@ -13,6 +13,7 @@
 #include "engine/autopilot/path_follower.h"
 #include "engine/autopilot/plan_types.h"
 #include "engine/core/engine.h"
+#include "engine/level/level.h"
 #include "engine/physics/physics_world.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_system.h"
@@ -63,6 +64,8 @@ class Autopilot {
   CarReading reading(Scene& scene) const;
   bool obstacle(Scene& scene, uint32_t owner) const;
   Footprint footprintOf(const PhysicsWorld::SolidPart& p, double* bottom, double* top) const;
+  double floorUnder(double x, double z) const;
+  void addDecks(OccupancyGrid& grid) const;
   void measure(Scene& scene);
   void track(const CarReading& now);
   bool mustYield(Scene& scene, const CarReading& now);
@@ -81,6 +84,9 @@ class Autopilot {
   double bodyBottom_ = 0, bodyTop_ = 0;  // heights in the car's frame
   double originX_ = 0, originZ_ = 0;     // world x, z of the plane's origin
   std::vector<Pose> goals_;
+  std::vector<level::Level::Deck> decks_;  // the shown level's raised floors, in its frame
+  Vec3 levelAt_;                           // the level's frame in the world
+  Quat levelRot_;
   std::vector<Footprint> fixed_;   // static obstacles, for the clearance reading
   std::vector<uint32_t> traffic_;  // traffic cars' owners
   PathFollower follower_;

@@ -1,6 +1,6 @@
 #pragma once
 // What one level is, as its builder read it: the area, the bay, the obstacles, the traffic's
-// routes and the look, in the level's own frame (the start at the origin, facing +z; x, z
+// routes, the raised decks and the look, in the level's own frame (the start at the origin, facing +z; x, z
 // on the ground). The scene objects are built from it; tools that need the level (the
 // autopilot) read this, not the objects' names.
 #include <string>
@@ -23,6 +23,14 @@ struct Level {
     std::string kind;  // cone, bollard, pillar, barrier, jersey, wall, ramp, parked
     float x = 0, z = 0, heading = 0;
   };
+  // A raised deck (a half floor of the car park) reached by a ramp that rises to the middle
+  // of its back edge (-z in its frame); walls close its other edges and the ramp's sides.
+  struct Deck {
+    float x = 0, z = 0, heading = 0;  // the middle of its top
+    float width = 12, length = 12, height = 1.2f;
+    float rampAt = 0;                   // the ramp's middle along the back edge, in the deck's x
+    float rampWidth = 4, rampLength = 8;  // the ramp rises over its length
+  };
   struct Route {
     std::vector<std::pair<float, float>> points;  // waypoints (x, z), driven in order, round
     float speed = 5;
@@ -35,6 +43,7 @@ struct Level {
   Bay bay;
   std::vector<Obstacle> obstacles;
   std::vector<Route> routes;
+  std::vector<Deck> decks;
   std::string look;  // the look file (assets/looks/<look>.json): the sky material's name
   bool ownSun = false;  // the look's sun is built into the level; else the scene's shines
 };

@@ -9,6 +9,7 @@
 
 #include "engine/core/json_reader.h"
 #include "engine/level/bay.h"
+#include "engine/level/deck.h"
 #include "engine/level/level_parts.h"
 
 namespace pk::engine::level {
@@ -255,6 +256,61 @@ void street(Site& lv, const Carriageway& road, const json* lights, const Ctx& c)
 
 // ---- what the author placed --------------------------------------------------------------
 
+// A raised deck: its slab, the walls round its edges but for the ramp's opening, the ramp up to
+// it and the walls beside the ramp. The slab and the ramp are floor (layer 0), the walls
+// obstacles, so a car reaches the deck up the ramp only.
+void deck(Site& lv, const json& j, const Ctx& c) {
+  keys(j, c, {"at", "heading", "width", "length", "height", "rampAt", "rampWidth", "rampLength"});
+  Level::Deck d;
+  P2 p = at(j, c);
+  d.x = p.x, d.z = p.z, d.heading = num(j, "heading", 0, c);
+  d.width = positive(j, "width", d.width, c), d.length = positive(j, "length", d.length, c);
+  d.height = positive(j, "height", d.height, c);
+  d.rampAt = num(j, "rampAt", 0, c);
+  d.rampWidth = positive(j, "rampWidth", d.rampWidth, c), d.rampLength = positive(j, "rampLength", d.rampLength, c);
+  if (d.height > kMaxDeckHeight)
+    c.at("height").fail("a deck is at most " + metres(kMaxDeckHeight) + " m high: headroom under the ceiling");
+  if (d.rampLength < 5 * d.height) c.at("rampLength").fail("a ramp rises at most 1 in 5: a car's nose clears it");
+  if (d.rampWidth < 3.2f) c.at("rampWidth").fail("a ramp is at least 3.20 m wide");
+  if (std::fabs(d.rampAt) + d.rampWidth / 2 > d.width / 2) c.at("rampAt").fail("the ramp reaches past the deck's back edge");
+  lv.def.decks.push_back(d);
+  float rad = d.heading * 3.14159265f / 180.0f;
+  auto in = [&](float u, float v) { return P2{d.x + u * std::cos(rad) + v * std::sin(rad), d.z - u * std::sin(rad) + v * std::cos(rad)}; };
+  float w = d.width, l = d.length, h = d.height, t = 0.3f, wallH = h + kDeckWallHeight;
+  json& slab = lv.parts.box(lv.parts.name("deck"), in(0, 0), kGround + h / 2, w, h, l, "basementFloor", d.heading, 0);
+  slab["components"]["renderer"]["castShadows"] = false;
+  // Walls just outside the edges, so the whole top is floor; the back one in two, round the ramp.
+  lv.parts.wall(in(0, l / 2 + t / 2), d.heading, w + 2 * t, wallH, t, "basementWall");
+  for (float s : {-1.0f, 1.0f}) lv.parts.wall(in(s * (w / 2 + t / 2), 0), d.heading + 90, l + 2 * t, wallH, t, "basementWall");
+  float gapL = d.rampAt - d.rampWidth / 2, gapR = d.rampAt + d.rampWidth / 2;
+  for (auto [a, b] : {std::pair{-w / 2 - t, gapL - t}, std::pair{gapR + t, w / 2 + t}})
+    if (b - a > 0.05f) lv.parts.wall(in((a + b) / 2, -l / 2 - t / 2), d.heading, b - a, wallH, t, "basementWall");
+  // The ramp: a wedge to look at, a sloping slab to drive on, a wall along each side.
+  float rl = d.rampLength, rw = d.rampWidth, mid = -l / 2 - rl / 2;
+  json ramp = {{"name", lv.parts.name("rampUp")}};
+  P2 foot = in(d.rampAt, mid);
+  ramp["position"] = LevelParts::r3(foot.x, kGround, foot.z);
+  if (d.heading != 0) ramp["euler"] = {0, LevelParts::round3(d.heading), 0};
+  ramp["components"]["renderer"] = {{"mesh", "ramp"},
+                                    {"params", {{"width", LevelParts::round3(rw)}, {"length", LevelParts::round3(rl)},
+                                                {"height", LevelParts::round3(h)}}},
+                                    {"materials", {"rampConcrete"}}, {"castShadows", false}};
+  float slope = std::atan2(h, rl), thick = 0.4f;
+  ramp["children"] = json::array({{{"name", "slope"},
+                                   {"position", LevelParts::r3(0, h / 2 - thick / 2 * std::cos(slope), thick / 2 * std::sin(slope))},
+                                   {"euler", {LevelParts::round3(-slope * 180.0f / 3.14159265f), 0, 0}},
+                                   {"components", {{"collider", {{"shape", "box"}, {"size", LevelParts::r3(rw, thick, std::hypot(rl, h))}}}}}}});
+  lv.parts.children.push_back(std::move(ramp));
+  for (float s : {-1.0f, 1.0f})
+    lv.parts.wall(in(d.rampAt + s * (rw / 2 + t / 2), mid), d.heading + 90, rl, wallH, t, "basementWall");
+}
+
+// Raises what was just built onto the floor under it (a deck, a ramp).
+void onFloor(Site& lv, P2 p) {
+  float lift = floorAt(lv.def.decks, p.x, p.z);
+  if (lift > 0) lv.parts.children.back()["position"][1] = LevelParts::round3(lv.parts.children.back()["position"][1].get<float>() + lift);
+}
+
 void bay(Site& lv, const json& j, const Ctx& c) {
   keys(j, c, {"at", "heading", "width", "length"});
   P2 p = at(j, c);
@@ -278,7 +334,7 @@ void bay(Site& lv, const json& j, const Ctx& c) {
   };
   // A glowing rim under the markings and a marker floating over the bay: seen from the
   // start in every camera.
-  json o = {{"name", "bay"}, {"position", LevelParts::r3(p.x, kGround, p.z)}};
+  json o = {{"name", "bay"}, {"position", LevelParts::r3(p.x, kGround + floorAt(lv.def.decks, p.x, p.z), p.z)}};
   if (yaw != 0) o["euler"] = {0, yaw, 0};
   o["behaviours"] = {{{"class", "BayDisplay"}}};
   json& ch = o["children"] = {flat("bayGlow", {0, 0}, 0.008f, w + 0.5f, l + 0.5f, "bayGlow"),
@@ -372,6 +428,8 @@ void obstacle(Site& lv, const json& j, const Ctx& c) {
                   lv.theme == "basement" ? "basementWall" : "fence");
   else if (kind == "pavement") lv.parts.pavement(p, yaw, positive(j, "width", 4, c), positive(j, "length", 10, c));
   else lv.parts.ramp(p, yaw, positive(j, "width", 4, c), positive(j, "length", 8, c), positive(j, "height", 1, c));
+  // A pillar holds up the ceiling through a deck; the rest stand on it.
+  if (kind != "pillar") onFloor(lv, p);
 }
 
 void parked(Site& lv, const json& j, size_t n, const Ctx& c) {
@@ -383,6 +441,7 @@ void parked(Site& lv, const json& j, size_t n, const Ctx& c) {
   float yaw = num(j, "heading", 0, c);
   lv.def.obstacles.push_back({"parked", p.x, p.z, yaw});
   lv.parts.parkedCar(p, yaw, "parkedPaint" + std::to_string(paint));
+  onFloor(lv, p);
 }
 
 void prop(Site& lv, const json& j, const Ctx& c) {
@@ -453,7 +512,7 @@ void sun(Site& lv, const json& j, const Ctx& c) {
 LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file, const Placement& at,
                                         const Look& look) {
   Ctx c{file, ""};
-  keys(doc, c, {"theme", "area", "carriageway", "bay", "obstacles", "parked", "props", "traffic", "lights"});
+  keys(doc, c, {"theme", "area", "carriageway", "decks", "bay", "obstacles", "parked", "props", "traffic", "lights"});
   Ctx lc{look.path, ""};
   keys(look.file, lc, {"sky", "sun"});
   if (!look.file.contains("sky") || !look.file["sky"].is_object()) lc.at("sky").fail("needs the sky's material");
@@ -479,7 +538,7 @@ LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file
   }
   // Each entry builds at least one object: too many fail before any is built.
   size_t entries = 0;
-  for (const char* key : {"obstacles", "parked", "props", "lights", "traffic"}) {
+  for (const char* key : {"decks", "obstacles", "parked", "props", "lights", "traffic"}) {
     const json& l = list(doc, key, c);
     entries += l.size();
     if (std::string(key) == "traffic")
@@ -511,6 +570,12 @@ LevelBuilder::Built LevelBuilder::build(const json& doc, const std::string& file
   // Under a basement's ceiling the sky's sun does not reach: the scene's own light does.
   lv.def.ownSun = lv.theme != "basement" && look.file.contains("sun");
   if (lv.def.ownSun) sun(lv, look.file["sun"], lc.at("sun"));
+  // The decks first: the bay and what stands on a deck are raised onto it.
+  const json& decks = list(doc, "decks", c);
+  for (size_t n = 0; n < decks.size(); ++n) {
+    deck(lv, decks[n], c.at("decks").at(n));
+    counted(lv, c.at("decks").at(n));
+  }
   if (!doc.contains("bay")) c.fail("needs a \"bay\"");
   bay(lv, doc["bay"], c.at("bay"));
   const json& obstacles = list(doc, "obstacles", c);

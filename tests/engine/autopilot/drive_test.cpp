@@ -1,8 +1,10 @@
 // The autopilot at the wheel of a real car in the physics world: a side bay between
-// parked cars, and the same bay shut by a gate.
+// parked cars, the same bay shut by a gate, and a bay on a deck up a ramp.
 #include <gtest/gtest.h>
 
 #include "engine/autopilot/autopilot.h"
+#include "engine/core/loader.h"
+#include "engine/level/level_builder.h"
 #include "support/physics_fixture.h"
 
 namespace pk::test {
@@ -90,6 +92,57 @@ struct AutopilotDrive : PhysicsFixture {
         [this](const engine::DriveInput& d) { world.engine().input().drive = d; }, 60));
   }
 };
+
+// A basement level built from its file: a deck up a ramp ahead, its bay to the left beside a
+// parked car. The game's bay behaviours give way to the test's zones.
+json deckLevel(engine::level::Level* def) {
+  json doc = json::parse(R"({
+    "theme": "basement", "area": [-10, -6, 10, 34],
+    "decks": [{"at": [0, 25], "width": 16, "length": 14, "height": 1.2, "rampLength": 8}],
+    "bay": {"at": [-4.6, 27], "heading": -90},
+    "parked": [{"at": [-4.6, 30], "heading": -90}]
+  })");
+  static const json materials = engine::SceneLoader::parseFile(engine::findAssetsDir() / "looks" / "materials.json");
+  static const json sky = engine::SceneLoader::parseFile(engine::findAssetsDir() / "looks" / "skybox1.json");
+  static const std::string name = "skybox1", path = "looks/skybox1.json";
+  auto built = engine::level::LevelBuilder::build(doc, "deck.json", {0, 0, 0, 0, 30}, {materials, name, sky, path});
+  std::function<void(json&)> zones = [&](json& o) {
+    if (o.contains("behaviours")) {
+      if (o.value("name", "").rfind("parkingPoint", 0) == 0) o["behaviours"] = json::array({{{"class", "Zone"}}});
+      else o.erase("behaviours");
+    }
+    if (o.contains("children"))
+      for (json& c : o["children"]) zones(c);
+  };
+  zones(built.object);
+  built.object["name"] = "lot";
+  *def = built.level;
+  return built.object;
+}
+
+TEST_F(AutopilotDrive, DrivesUpARampToParkOnTheDeck) {
+  engine::level::Level def;
+  json objects = json::array({car("car1", {0, 0.05f, 0}), deckLevel(&def)});
+  objects.push_back({{"name", "referee"},
+                     {"behaviours", json::array({{{"class", "Referee"}}})},
+                     {"children", json::array({{{"name", "completepanel"}, {"active", false}}})}});
+  load(objects);
+  scene().addLevel(world.obj("lot").index(), def);
+  world.frames(30);
+  json r = json::parse(pilot.drive(
+      world.engine(),
+      [this] {
+        world.frames(1);
+        return true;
+      },
+      [this](const engine::DriveInput& d) { world.engine().input().drive = d; }, 60));
+  EXPECT_EQ(r["result"], "completed") << r.dump();
+  // On the deck's top, square in the bay.
+  Vec3 at = world.obj("car1").position();
+  EXPECT_GT(at.y, 1.1f);
+  EXPECT_NEAR(at.z, 27, 0.3);
+  EXPECT_NEAR(std::abs(world.obj("car1").rotation().rotate(Vec3::forward()).x), 1, 0.02);
+}
 
 TEST_F(AutopilotDrive, ParksSquareInASideBayWithoutTouchingAnything) {
   json r = run(false);

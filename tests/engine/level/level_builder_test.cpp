@@ -11,6 +11,7 @@
 #include <array>
 
 #include "engine/core/loader.h"
+#include "engine/level/deck.h"
 #include "engine/level/level_builder.h"
 #include "support/world.h"
 
@@ -263,6 +264,13 @@ TEST(LevelBuilder, BadLevelFilesNameThePointerAndTheReason) {
        [](json& d) { d["props"][0] = {{"kind", "building"}, {"at", {-30, 0}}, {"height", 5000}}; },
        "/props/0/height", "at most 300 m"},
       {"a paint between two", [](json& d) { d["parked"][0]["paint"] = 2.5; }, "/parked/0/paint", "1..6"},
+      // A deck a car reaches up its ramp, with headroom under the ceiling.
+      {"a deck too high", [](json& d) { d["decks"] = json::parse(R"([{"at": [0, 20], "height": 2.5, "rampLength": 13}])"); },
+       "/decks/0/height", "at most 2.00 m high"},
+      {"a ramp too steep", [](json& d) { d["decks"] = json::parse(R"([{"at": [0, 20], "height": 1.2, "rampLength": 5}])"); },
+       "/decks/0/rampLength", "1 in 5"},
+      {"a ramp past the deck", [](json& d) { d["decks"] = json::parse(R"([{"at": [0, 20], "width": 10, "rampAt": 4}])"); },
+       "/decks/0/rampAt", "past the deck's back edge"},
       {"more entries than objects allowed",
        [](json& d) { d["obstacles"] = json::array(); for (size_t n = 0; n <= LevelBuilder::kMaxObjects; ++n) d["obstacles"].push_back({{"kind", "cone"}, {"at", {4, 10}}}); },
        "", "more than 20000 objects"},
@@ -312,6 +320,60 @@ TEST(LevelBuilder, BadLookFilesAndStartsNameTheirPlace) {
       EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
   }
+}
+
+// Up a deck's ramp the floor rises evenly to the deck's top; beside the ramp and off the deck
+// it is the ground, however the deck is turned.
+TEST(Deck, TheFloorRisesUpItsRampOntoTheDeck) {
+  engine::level::Level::Deck d;
+  d.x = 4, d.z = 20, d.width = 10, d.length = 8, d.height = 1.2f, d.rampAt = -2, d.rampWidth = 4, d.rampLength = 8;
+  struct Case {
+    float u, v, floor;  // in the deck's frame: across, along
+  } cases[] = {{0, 0, 1.2f},     {4.9f, 3.9f, 1.2f}, {-4.9f, -3.9f, 1.2f}, {5.2f, 0, 0},  {0, 4.2f, 0},
+               {-2, -8, 0.6f},   {-2, -4.1f, 1.185f}, {-3.9f, -11.9f, 0.015f}, {-4.2f, -8, 0}, {0.2f, -8, 0},
+               {-2, -12.2f, 0}};
+  for (float heading : {0.0f, 90.0f, -30.0f}) {
+    d.heading = heading;
+    float h = heading * 3.14159265f / 180;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(heading) + " at " + std::to_string(c.u) + ", " + std::to_string(c.v));
+      float x = d.x + c.u * std::cos(h) + c.v * std::sin(h), z = d.z - c.u * std::sin(h) + c.v * std::cos(h);
+      EXPECT_NEAR(engine::level::floorAt({d}, x, z), c.floor, 1e-3f);
+    }
+  }
+  EXPECT_EQ(engine::level::floorAt({}, 4, 20), 0);
+}
+
+// On a deck the bay and what stands there are raised onto its top; a pillar holds up the
+// ceiling from the ground through it. Its slab and ramp are floor, its walls obstacles.
+TEST(Deck, RaisesTheBayAndWhatStandsOnIt) {
+  json doc = smallLevel();
+  doc["theme"] = "basement";
+  doc["decks"] = json::parse(R"([{"at": [2, 20], "width": 12, "length": 10, "height": 1.2, "rampAt": -2}])");
+  doc["obstacles"].push_back({{"kind", "pillar"}, {"at", {6, 22}}});
+  doc["obstacles"].push_back({{"kind", "cone"}, {"at", {0, 18}}});
+  LevelBuilder::Built b = build(doc);
+  const json& o = b.object;
+  ASSERT_EQ(b.level.decks.size(), 1u);
+  EXPECT_EQ(b.level.decks[0].height, 1.2f);
+  auto y = [&](const char* name) { return child(o, name)->at("position")[1].get<float>(); };
+  EXPECT_NEAR(y("bay"), -0.05f + 1.2f, 1e-4f);
+  EXPECT_NEAR(y("parkedCar1"), -0.05f + 1.2f, 1e-4f);
+  EXPECT_NEAR(y("cone2"), -0.05f + 1.2f, 1e-4f);
+  EXPECT_NEAR(y("cone1"), -0.05f, 1e-4f);  // on the ground at (4, 10), short of the ramp
+  EXPECT_NEAR(y("pillar1"), -0.05f, 1e-4f);
+  const json* slab = child(o, "deck1");
+  const json* ramp = child(o, "rampUp1");
+  ASSERT_TRUE(slab && ramp);
+  EXPECT_EQ(slab->value("layer", 0), 0);
+  EXPECT_EQ(ramp->value("layer", 0), 0);
+  EXPECT_TRUE(ramp->at("children")[0]["components"].contains("collider"));
+  int walls = 0;
+  for (const json& c : o["children"])
+    walls += c.value("name", "").rfind("wall", 0) == 0 && c.value("layer", 0) == 8;
+  // The basement's four round its area, five round the deck (its back in two beside the ramp)
+  // and two along the ramp.
+  EXPECT_EQ(walls, 4 + 5 + 2);
 }
 
 TEST(LevelBuilder, ALevelOfTooManyObjectsStopsAtTheEntryThatPassesTheLimit) {

@@ -81,6 +81,9 @@ struct BayJudging : PhysicsFixture {
       if (solid(o.child(i))) return true;
     return false;
   }
+  bool floor(SceneObject o) {
+    return o.name().rfind("deck", 0) == 0 || o.name().rfind("rampUp", 0) == 0;
+  }
   bool held() {
     return parkingPoint::parkOk && parkingPoint1::parkOk && parkingPoint2::parkOk && parkingPoint3::parkOk;
   }
@@ -107,10 +110,11 @@ TEST_F(BayJudging, TheZonesHoldExactlyWhenTheBodyIsInsideTheLines) {
         SCOPED_TRACE(lvName + " car" + std::to_string(car));
         SceneObject lv = world.obj(lvName);
         for (int l = firstLevel(mode); l <= lastLevel(mode); ++l) world.obj("lv" + std::to_string(l)).setActive(l == level);
-        // Only the bay and the ground: nothing else to bump into while the car is set down.
+        // Only the bay and the floors (the ground, a deck's slab and ramp): nothing else to
+        // bump into while the car is set down, and a raised bay still stands on its deck.
         for (int i = 0; i < lv.childCount(); ++i) {
           SceneObject o = lv.child(i);
-          if (o.name() != "ground" && o.name() != "bay" && solid(o)) o.setActive(false);
+          if (o.name() != "ground" && o.name() != "bay" && !floor(o) && solid(o)) o.setActive(false);
         }
         world.frames(2);  // the level's colliders join the world
         SceneObject bay = world.obj(lvName + "/bay");

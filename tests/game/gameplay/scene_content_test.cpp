@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/level/deck.h"
 #include "engine/traffic/traffic_components.h"
 #include "game/gameplay/BasementModeController.h"
 #include "game/gameplay/PracticeModeController.h"
@@ -185,7 +186,13 @@ TEST_P(SceneContent, EveryLevelHasGroundABayAndObstacles) {
     Quat bayRot = bay.rotation();
     Vec3 toBay = bayPos - row.position;
     EXPECT_LT(std::hypot(toBay.x, toBay.z), 60.0f);
-    EXPECT_NEAR(toBay.y, -0.05f, 0.01f);
+    // On the floor under it: the ground, or a deck's top.
+    lv.setActive(true);
+    const engine::level::Level* def = s.shownLevel();
+    ASSERT_TRUE(def);
+    float floor = engine::level::floorAt(def->decks, def->bay.x, def->bay.z);
+    lv.setActive(false);
+    EXPECT_NEAR(toBay.y, floor - 0.05f, 0.01f);
     for (const char* cls : zones) {
       int found = 0;
       for (uint32_t i : s.hierarchyOrder()) {
