@@ -1,5 +1,6 @@
 """How hard a level is, from the autopilot's drives of it: one score a level, the mean over
-the cars that parked it, and the checks that a mode's levels climb."""
+the cars that parked it less the easiest and the hardest drive, and the checks that a mode's
+levels climb."""
 import os
 import subprocess
 import sys
@@ -19,13 +20,17 @@ def run_score(r):
 
 
 def level_scores(results):
-    """{level: (score, {term: mean})} over the completed drives of each level."""
+    """{level: (score, {term: mean})} over the completed drives of each level. With five drives
+    or more the easiest and the hardest are left out: one drive where the autopilot backs and
+    fills seven times (a centimetre's difference can start one) does not move a level's place."""
     by_level = {}
     for r in results:
         if r.get("result") == "completed" and "driven" in r:
             by_level.setdefault(r["level"], []).append(r)
     out = {}
     for level, runs in sorted(by_level.items()):
+        if len(runs) >= 5:
+            runs = sorted(runs, key=run_score)[1:-1]
         mean = lambda key, d=0: sum(r.get(key, d) for r in runs) / len(runs)
         out[level] = (sum(run_score(r) for r in runs) / len(runs),
                       {"driven": mean("driven"), "reversals": mean("reversals"), "clearance": mean("clearance"),

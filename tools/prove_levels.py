@@ -6,8 +6,9 @@ level and car that did not park, and why.
 
 It also measures how hard each level is from the drives: the way's length, the changes
 between forward and reverse, the tightest clearance, the room the lines leave the car and
-the traffic lanes crossed, made into one score a level (the mean over its cars), printed as
-a table and plotted against the level number for each mode."""
+the traffic lanes crossed, made into one score a level (the mean over its cars less the
+easiest and the hardest drive), printed as a table and plotted against the level number for
+each mode."""
 import argparse
 import concurrent.futures
 import json

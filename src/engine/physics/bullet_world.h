@@ -65,6 +65,10 @@ struct Entry {
   }
 };
 
+// btCollisionWorld::rayTest, with boxes and spheres met exactly (and much sooner).
+void castRay(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& cb);
+
 // The wheel colliders of one body for one step: suspension, tyre forces, readings.
 void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, const btVector3& gravity);
 

@@ -786,7 +786,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   if (dir.length() == 0) return false;
   btVector3 from = bt(origin), to = from + bt(dir) * btScalar(maxDistance);
   QueryRay ray(from, to, *m.scene, raysHitTriggers);
-  m.world->rayTest(from, to, ray);
+  castRay(*m.world, from, to, ray);
   if (!ray.hasHit() || ray.hitObject == kNoObject) return false;
   if (hit) {
     hit->point = vec(ray.m_hitPointWorld);

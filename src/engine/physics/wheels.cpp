@@ -73,7 +73,7 @@ void stepWheels(Scene& scene, btDynamicsWorld& world, Entry& car, btScalar dt, c
     btVector3 top = T * c.wheel->anchor;
     btVector3 to = top - up * reach;
     GroundRay ray(top, to, &b);
-    world.rayTest(top, to, ray);
+    castRay(world, top, to, ray);
     if (!ray.hasHit()) continue;
     c.grounded = true;
     btScalar dist = ray.m_closestHitFraction * reach;
