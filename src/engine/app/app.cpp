@@ -331,6 +331,7 @@ int saved(int code, StoreHandle& store, PreferencesFile& prefs) {
 }
 
 int runApp(int argc, char** argv) {
+  oneHeap();
   Options opt;
   if (auto code = parse(argc, argv, opt)) return *code;
 

@@ -14,4 +14,13 @@ inline void releaseFreeMemory() {
 #endif
 }
 
+// One heap for every thread, set before any thread starts. glibc gives each thread that
+// allocates its own heap, and the start-up check of every scene left 15 MB in one that no
+// trim gave back; the game's threads (that check, the software rasteriser's) rarely allocate.
+inline void oneHeap() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace pk::engine

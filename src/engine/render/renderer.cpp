@@ -71,13 +71,20 @@ void SceneRenderer::ensureTarget(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
-  // Where a smaller view is smoothed before it is stretched.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::smoothTarget(int w, int h) {
+  // Where a smaller view is smoothed before it is stretched; at full size (w = 0) its pixels go.
+  if (w == target_.smoothWidth && h == target_.smoothHeight) return;
   if (!target_.smoothFbo) {
     glGenFramebuffers(1, &target_.smoothFbo);
     glGenTextures(1, &target_.smoothColor);
   }
+  target_.smoothWidth = w;
+  target_.smoothHeight = h;
   glBindTexture(GL_TEXTURE_2D, target_.smoothColor);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(w, 1), std::max(h, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, target_.smoothFbo);
@@ -289,6 +296,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     // A smaller view is smoothed at its own size first: the pass costs what the view has pixels.
     bool smooth = smoothing(unsigned(outFbo));
     if (smooth && !scaled) {
+      if (target_.smoothFbo) smoothTarget(0, 0);
       glBindFramebuffer(GL_FRAMEBUFFER, unsigned(outFbo));
       glViewport(0, 0, outW, outH);
       antiAliasPass_.draw(target_.color, width, height);
@@ -296,6 +304,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, const std:
     } else {
       unsigned from = target_.fbo;
       if (smooth) {
+        smoothTarget(width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, target_.smoothFbo);
         antiAliasPass_.draw(target_.color, width, height);
         ++stats_.drawCalls;

@@ -69,6 +69,7 @@ class SceneRenderer {
   void drawScene(bool transparent);
   void drawLines(const std::vector<DebugLine>& lines, Vec3 cam, const Mat4& viewProj);
   void ensureTarget(int width, int height);
+  void smoothTarget(int width, int height);
   // Whether the 3D view is smoothed on its way to a framebuffer: not where it multisamples itself.
   bool smoothing(unsigned fbo);
   // Whether a frame at this 3D scale is drawn off screen first (to be smoothed or stretched).
@@ -93,6 +94,7 @@ class SceneRenderer {
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
     unsigned smoothFbo = 0, smoothColor = 0;  // the smoothed view, at its own size, to be stretched
+    int smoothWidth = 0, smoothHeight = 0;
     int width = 0, height = 0;
   } target_;
   std::map<int, int> samplesOf_;  // by framebuffer
