@@ -110,10 +110,13 @@ for name in $NAMES; do
   "$BIN/side_by_side" "$OUT/$name.game.png" "$OUT/$name.peer.png" "$OUT/$name.pair.png" || true
 done
 
-# Headless, the whole process: the route alone, and the route with 3600 ticks more.
+# Headless, the whole process: the route alone, and the route with 3600 ticks more. The route
+# (start-up and loading) takes longer than the ticks and swings with the machine, so the rate
+# comes from the median of each kind's times.
+HEADLESS_RUNS=9
 { cat "$OUT/road43.route"; echo quit; } > "$OUT/headless.route.script"
 { cat "$OUT/road43.route"; printf 'frames 3600\nquit\n'; } > "$OUT/headless.script"
-for k in 1 2 3 4 5; do
+for k in $(seq 1 $HEADLESS_RUNS); do
   for s in route ticks; do
     f="$OUT/headless.script"; [ $s = route ] && f="$OUT/headless.route.script"
     t0=$(date +%s%N)
@@ -260,15 +263,18 @@ print('\nheadless, Road 43 with traffic, the whole process (3600 ticks after the
 def ns(s, k):
     try: return int(open(f'{out}/headless.{s}.{k}.ns').read())
     except OSError: return None
-rates = [3600 / ((ns('ticks', k) - ns('route', k)) / 1e9) for k in range(1, 6) if ns('ticks', k) and ns('route', k)]
-if rates: print(f'  {statistics.median(rates):.0f} ticks a second, the median of {len(rates)} (best {max(rates):.0f})')
+runs = [(ns('route', k), ns('ticks', k)) for k in range(1, 10) if ns('ticks', k) and ns('route', k)]
+if runs:
+    route, ticks = statistics.median(r for r, _ in runs), statistics.median(t for _, t in runs)
+    print(f'  {3600 / ((ticks - route) / 1e9):.0f} ticks a second, from the median times of {len(runs)} runs of each '
+          f'(route {route / 1e6:.0f} ms, route and ticks {ticks / 1e6:.0f} ms)')
 try:
     said = {'wholeGameTick/43': 'the whole game\'s tick, as the process runs it', 'gameplayFrame/43': 'the gameplay frame alone'}
     for b in json.load(open(f'{out}/headless_bench.json'))['benchmarks']:
         print(f'  in-process, {said.get(b["name"], b["name"])} (headless_bench {b["name"]}): {b["fps"]:.0f} a second')
 except (OSError, ValueError, KeyError, IndexError):
     pass
-peak = [x for x in (rss(f'{out}/headless.ticks.{k}') for k in range(1, 6)) if x]
+peak = [x for x in (rss(f'{out}/headless.ticks.{k}') for k in range(1, 10)) if x]
 if peak: print(f'  peak resident memory headless: {max(peak):.0f} MB')
 
 print('\nmenus at rest (CPU time per second of wall time, all threads, % of one core):')
