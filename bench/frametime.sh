@@ -166,11 +166,27 @@ wait 1
 print
 wait 4
 print
+tap pasuePanel/box/home
+wait 5.2
+tap play
+wait 1
+tap roadParking
+wait 1
+tap level43
+wait 5.2
+back 1
+frames 60
+key p
+wait 1
+print
+wait 4
+print
 quit
 EOF
 env -u PARKING_RENDER_SCALE -u PARKING_UNPACED -u PARKING_REST LP_NUM_THREADS=2 python3 - "$OUT/menus.script" "$BIN/parking" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
 import os, subprocess, sys, tempfile, time
-screens = ['main menu', 'settings panel', 'garage (turning car)', 'mode selection', 'Basement level list', 'Basement 22 paused']
+screens = ['main menu', 'settings panel', 'garage (turning car)', 'mode selection', 'Basement level list', 'Basement 22 paused',
+           'Road 43 paused (traffic)']
 cmd = sys.argv[3:] + [sys.argv[2], '--data-dir', tempfile.mkdtemp(), '--script', sys.argv[1]]
 p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 tick = os.sysconf('SC_CLK_TCK')

@@ -123,6 +123,7 @@ class Presenter final : public Window {
       readDrawable();
       renderer_->prepare(scene, drawW_, drawH_, renderScale().scale());
       releaseFreeMemory();
+      heldScene_ = nullptr;
     };
     if (const char* v = std::getenv("PARKING_RENDER_SCALE"); v && !renderScale().readEnvironment(v))
       Log::write(std::string("PARKING_RENDER_SCALE=") + v + " is not a number in (0, 1]; the 3D scale adapts");
@@ -264,7 +265,18 @@ class Presenter final : public Window {
     FrameSignature& sig = signature_;
     sig.reset();
     bool animating = overlay_ || view.helpers || floorEvery_ || !rests_;
-    if (Scene* scene = engine_.scene()) sig.addScene(*scene, unseenSeconds_, &animating);
+    if (Scene* scene = engine_.scene()) {
+      // Behind the pause, completion and failure panels the clock runs at a hundredth: traffic
+      // creeps a few millimetres a second, which no player sees, so the 3D view keeps the
+      // picture it had when the clock stopped (a paused Road level drew every frame).
+      bool frozen = engine_.clock().timeScale() < kFrozenScale && !view.replayingCrash;
+      if (!frozen || heldScene_ != scene) {
+        sceneSignature_.reset();
+        sceneSignature_.addScene(*scene, unseenSeconds_, &animating);
+        heldScene_ = frozen && !animating ? scene : nullptr;
+      }
+      sig.add(sceneSignature_.value());
+    }
     sig.addUi(list_);
     sig.add(drawW_);
     sig.add(drawH_);
@@ -395,7 +407,9 @@ class Presenter final : public Window {
   int drawW_ = 1280, drawH_ = 720;
   double pumpEnd_ = 0, lastDraw_ = 0;
   double pumpMs_ = 0, gameMs_ = 0, drawMs_ = 0, swapMs_ = 0, uiMs_ = 0;
-  FrameSignature signature_;
+  FrameSignature signature_, sceneSignature_;
+  static constexpr float kFrozenScale = 0.05f;
+  const Scene* heldScene_ = nullptr;  // the scene whose picture is held while the clock is stopped
   std::optional<uint64_t> shown_;  // the signature of the frame on screen, when it may rest
   bool rested_ = false, rests_ = true;
   float unseenSeconds_ = 0;  // game time since the last drawn frame: what the wheels turn by
