@@ -128,61 +128,19 @@ done
   --benchmark_min_time=2 > "$OUT/headless_bench.json" 2> /dev/null || true
 
 # Menus at rest: each screen is settled for a second, then timed for four (paced, as played).
-cat > "$OUT/menus.script" <<'EOF'
-wait 5.2
-wait 1
-print
-wait 4
-print
-tap settings
-wait 1
-print
-wait 4
-print
-tap close
-tap shop
-wait 1
-print
-wait 4
-print
-tap back
-wait 1
-tap play
-wait 1
-print
-wait 4
-print
-tap basementParking
-wait 1
-print
-wait 4
-print
-tap level22
-wait 5.2
-back 1
-frames 60
-key p
-wait 1
-print
-wait 4
-print
-tap pasuePanel/box/home
-wait 5.2
-tap play
-wait 1
-tap roadParking
-wait 1
-tap level43
-wait 5.2
-back 1
-frames 60
-key p
-wait 1
-print
-wait 4
-print
-quit
-EOF
+timed() { printf 'wait 1\nprint\nwait 4\nprint\n'; }
+paused() { printf 'tap %s\nwait 5.2\nback 1\nframes 60\nkey p\n' "$1"; timed; }  # a level, paused
+{
+  echo "wait 5.2"; timed
+  echo "tap settings"; timed
+  printf 'tap close\ntap shop\n'; timed
+  printf 'tap back\nwait 1\ntap play\n'; timed
+  echo "tap basementParking"; timed
+  paused level22
+  printf 'tap pasuePanel/box/home\nwait 5.2\ntap play\nwait 1\ntap roadParking\nwait 1\n'
+  paused level43
+  echo quit
+} > "$OUT/menus.script"
 env -u PARKING_RENDER_SCALE -u PARKING_UNPACED -u PARKING_REST LP_NUM_THREADS=2 python3 - "$OUT/menus.script" "$BIN/parking" ${PIN[@]+"${PIN[@]}"} > "$OUT/menus.txt" <<'PY'
 import os, subprocess, sys, tempfile, time
 screens = ['main menu', 'settings panel', 'garage (turning car)', 'mode selection', 'Basement level list', 'Basement 22 paused',
